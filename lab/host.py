@@ -1,0 +1,74 @@
+"""A machine that is made of namespaces and shares this machine's programs."""
+
+import contextlib
+import subprocess
+from pathlib import Path
+
+from . import namespaces
+from .capture import Capture
+from .machine import Machine
+
+#: The build's bin/ and lib/ as the test sees them. On a host they are under /opt/build, for every user.
+BUILD = Path(__file__).resolve().parent.parent / "build"
+FILES = Path(__file__).resolve().parent / "files"
+
+
+def first_child(pid):
+    children = Path(f"/proc/{pid}/task/{pid}/children").read_text().split()
+    return int(children[0]) if children else None
+
+
+class Host(Machine):
+    """Has its own network, processes and /run, and private copies of /etc, /usr, /var and /opt.
+
+    The namespaces have no names: they live as long as the host's first process, which only waits for its input
+    to end. So when the test dies, in whatever way, the kernel takes everything down.
+    """
+
+    search_path = f"/opt/build/bin:{Machine.search_path}"
+
+    def __init__(self, lab, name):
+        super().__init__(lab, name)
+        self._children = []
+        self._keeper = subprocess.Popen(
+            ["unshare", "--net", "--uts", "--ipc", "--pid", "--fork", "--mount-proc", FILES / "boot-host", name, BUILD],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            start_new_session=True,
+        )
+        with self._keeper.stdout as output:
+            if output.readline() != b"up\n":
+                raise ChildProcessError(f"{name} did not come up; the lab needs root")
+        self.pid = first_child(self._keeper.pid)
+
+    def _start(self, words, **options):
+        with namespaces.entered(self.pid, "pid"):
+            child = subprocess.Popen(["nsenter", f"--target={self.pid}", "-m", "-n", "-u", "-i", *words], **options)
+        self._children.append(child)
+        return child
+
+    def home(self, user=None):
+        return f"/var/home/{user or 'root'}"
+
+    def path(self, path):
+        """One of the host's files as the test reaches it. Absolute symbolic links lead astray."""
+        return Path(f"/proc/{self.pid}/root{path}")
+
+    def network(self):
+        """Sockets that this thread opens within `with host.network():` are the host's. Names don't resolve."""
+        return namespaces.entered(self.pid, "net")
+
+    def capture(self, interface="eth0"):
+        return Capture(self, interface)
+
+    def close(self):
+        """Pulls the plug: every process is killed and the links go."""
+        self._keeper.stdin.close()
+        for child in self._children:
+            child.kill()
+            # The first process can't end while we have yet to collect one of its neighbours.
+            child.wait()
+            for pipe in filter(None, [child.stdin, child.stdout, child.stderr]):
+                with contextlib.suppress(BrokenPipeError):
+                    pipe.close()
+        self._keeper.wait()

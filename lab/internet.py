@@ -1,0 +1,178 @@
+"""The lab's internet: one router in the middle, and around it public hosts and LANs behind NAT."""
+
+import contextlib
+import dataclasses
+import itertools
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+from .dns import Dns
+from .host import Host
+from .site import Site
+
+_FORWARDING = {"net.ipv4.ip_forward": 1, "net.ipv6.conf.all.forwarding": 1}
+_LOG_LINES = 60
+
+
+@dataclasses.dataclass(frozen=True)
+class Subnet:
+    """A /24 and a /64, each written up to its last part. The gateway is number 1."""
+
+    prefix: str
+    prefix6: str
+
+    def addresses(self, number):
+        return f"{self.prefix}{number}", f"{self.prefix6}{number}"
+
+    def assign(self, number, interface):
+        """The lines for `ip -batch` that bring an interface up as that number."""
+        address, address6 = self.addresses(number)
+        return [
+            f"address add {address}/24 dev {interface}",
+            f"address add {address6}/64 dev {interface}",
+            f"link set {interface} up",
+        ]
+
+    def join(self, host, number, interface, metric=100):
+        routes = [f"route add default via {gateway} dev {interface} metric {metric}" for gateway in self.addresses(1)]
+        ip(host, *self.assign(number, interface), *routes)
+        if not host.address:
+            host.address, host.address6 = self.addresses(number)
+
+
+def ip(host, *lines):
+    host.run("ip", "-batch", "-", input="\n".join(lines) + "\n")
+
+
+def cable(one, its_interface, other, other_interface):
+    """Both ends are born in their hosts, so this machine's own network never sees them."""
+    ends = f"name {its_interface} netns {one.pid} type veth peer name {other_interface} netns {other.pid}"
+    subprocess.run(["ip", "link", "add", *ends.split()], check=True)
+
+
+class Lab:
+    """Use as a context manager. Labs share nothing, so any number can run at once with the same addresses."""
+
+    #: The labs that are running in this process.
+    running = []
+
+    def __init__(self):
+        self.machines = []
+        self._subnets = itertools.count(1)
+        self._files = itertools.count(1)
+        self._owned = contextlib.ExitStack()
+
+    def __enter__(self):
+        with self._owned:
+            #: Scratch space that the test and all hosts see under the same name.
+            self.folder = self.own(_scratch_folder())
+            self.backbone = self.unplugged_host("backbone")
+            self.backbone.sysctl(_FORWARDING)
+            self.dns = Dns(self._dns_host())
+            self.site = self.add_site("whoami.example")
+            self._owned = self._owned.pop_all()
+        Lab.running.append(self)
+        return self
+
+    def __exit__(self, _type, error, _traceback):
+        Lab.running.remove(self)
+        with self._owned:
+            if isinstance(error, Exception):
+                for title, text in self.logs():
+                    print(f"--- {title}\n{text}", file=sys.stderr)
+
+    def own(self, context):
+        """Enters a context manager, and leaves it when the lab ends, the latest first."""
+        return self._owned.enter_context(context)
+
+    def add(self, machine):
+        """Takes on a machine, to show its logs and to close it."""
+        self.machines.append(self.own(contextlib.closing(machine)))
+        return machine
+
+    def new_file(self, name):
+        return self.folder / f"{next(self._files)}-{name}"
+
+    def unplugged_host(self, name):
+        return self.add(Host(self, name))
+
+    def host(self, name):
+        """A host whose eth0 has a public address, on a subnet of its own."""
+        host = self.unplugged_host(name)
+        self.plug(host).join(host, 10, "eth0")
+        return host
+
+    def lan(self, name="home"):
+        return Lan(self, name)
+
+    def add_site(self, name):
+        """A Site on a host of its own. Its name has the IPv4 address only."""
+        site = Site(self.host(name), name)
+        self.dns.records[name] = [site.address]
+        return site
+
+    def new_subnet(self):
+        # Not from the ranges for documentation, which programs may rightly refuse to take for public.
+        number = next(self._subnets)
+        return Subnet(f"45.80.{number}.", f"2a0e:80:{number}::")
+
+    def plug(self, host):
+        """Gives the host an eth0, still without addresses, that leads to the backbone. Returns its Subnet."""
+        subnet = self.new_subnet()
+        port = f"to{host.pid}"
+        cable(host, "eth0", self.backbone, port)
+        ip(self.backbone, *subnet.assign(1, port))
+        return subnet
+
+    def logs(self):
+        """Pairs of a title and the end of a log."""
+        logs = (log for machine in self.machines for log in machine.logs())
+        return [(title, "\n".join(text.splitlines()[-_LOG_LINES:])) for title, text in logs if text]
+
+    def _dns_host(self):
+        host = self.host("dns")
+        ip(host, f"address add {Dns.address}/32 dev lo")
+        ip(self.backbone, f"route add {Dns.address} via {host.address}")
+        return host
+
+
+class Lan:
+    """A home network. Its router hides IPv4 behind its public `address`, routes IPv6, and answers DNS at `gateway`."""
+
+    def __init__(self, lab, name):
+        self.lab = lab
+        self.router = lab.host(f"{name}-router")
+        self.address = self.router.address
+        self.subnet = Subnet(f"192.168.{self.address.split('.')[2]}.", lab.new_subnet().prefix6)
+        self.gateway, _ = self.subnet.addresses(1)
+        self._numbers = itertools.count(100)
+
+        ip(self.router, "link add lan type bridge mcast_snooping 0", *self.subnet.assign(1, "lan"))
+        ip(lab.backbone, f"route add {self.subnet.prefix6}/64 via {self.router.address6}")
+        self.router.sysctl(_FORWARDING)
+        self.router.run("iptables -t nat -A POSTROUTING -o eth0 -j MASQUERADE")
+        self.router.run(f"iptables -t nat -A PREROUTING -d {self.gateway} -p udp --dport 53 -j DNAT --to {Dns.address}")
+
+    def host(self, name):
+        host = self.lab.unplugged_host(name)
+        self.attach(host)
+        return host
+
+    def attach(self, host, interface="eth0", metric=100):
+        """Plugs a host in, perhaps as its second uplink; the lowest metric wins. Returns its address here."""
+        number = next(self._numbers)
+        cable(host, interface, self.router, f"port{number}")
+        ip(self.router, f"link set port{number} master lan up")
+        self.subnet.join(host, number, interface, metric)
+        return self.subnet.addresses(number)[0]
+
+
+@contextlib.contextmanager
+def _scratch_folder():
+    folder = Path(tempfile.mkdtemp(prefix="klv-lab-", dir="/tmp"))
+    folder.chmod(0o755)
+    # Another process removes the folder once its input ends, which it also does when this one is killed.
+    with subprocess.Popen(["sh", "-c", 'cat; rm -rf "$0"', folder], stdin=subprocess.PIPE, start_new_session=True):
+        yield folder
