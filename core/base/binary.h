@@ -21,6 +21,10 @@ namespace klv {
 template <class T>
 concept HasFields = requires(T& value) { T::fields(value); };
 
+/// An enum that counts up from zero takes part, as a one-byte tag, through a `last_value` declared beside it.
+template <class T>
+concept HasLastValue = std::is_enum_v<T> && requires(T value) { last_value(value); };
+
 class Writer {
  public:
   template <class... Ts>
@@ -64,6 +68,7 @@ class Writer {
   void put(const std::variant<Ts...>& value) {
     std::visit([&](const auto& held) { write(static_cast<uint8_t>(value.index()), held); }, value);
   }
+  void put(HasLastValue auto value) { put(static_cast<uint8_t>(value)); }
   template <HasFields T>
   void put(const T& value) {
     std::apply([&](const auto&... members) { write(members...); }, T::fields(value));
@@ -149,6 +154,11 @@ class Reader {
     const auto tag = read<uint8_t>();
     size_t index = 0;
     if (!((index++ == tag && (value = read<Ts>(), true)) || ...)) reject("unknown tag");
+  }
+  template <HasLastValue T>
+  void get(T& value) {
+    value = static_cast<T>(read<uint8_t>());
+    if (value > last_value(value)) reject("unknown tag");
   }
   template <HasFields T>
   void get(T& value) {

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <string_view>
+#include <variant>
+
+#include "core/base/binary.h"
+#include "platform/host/profile.h"
+#include "platform/host/tunnel_state.h"
+
+// What the app and the host say to each other over a `Channel`, one encoded value to a frame. An app meets
+// hosts that are older than itself, so a variant only ever grows at its end.
+
+namespace klv::platform {
+
+inline constexpr std::string_view extensionID = "com.kalvoren.network.tunnel";
+inline constexpr std::string_view hostSocketPath = "/run/kalvoren-tunnel/host.sock";
+
+/// The base of a message that has no content, and the answer to a request that only succeeds or fails.
+struct Nothing {
+  static auto fields(auto&) { return std::tie(); }
+};
+
+struct LoadProfile : Nothing {
+  using Answer = std::optional<Profile>;
+};
+
+struct SaveProfile {
+  using Answer = Nothing;
+  Profile profile;
+  static auto fields(auto& self) { return std::tie(self.profile); }
+};
+
+/// Answered once the status is `connecting`; how the start ends shows in the state. It does nothing to a
+/// tunnel that is on, and follows a stop that is under way.
+struct StartTunnel : Nothing {
+  using Answer = Nothing;
+};
+
+/// Always leads to `disconnected` with the lock lifted, also when the provider is hung or already dead.
+struct StopTunnel : Nothing {
+  using Answer = Nothing;
+};
+
+/// Fails when no provider runs, or when it ends before it has answered.
+struct SendProviderMessage {
+  using Answer = std::string;
+  std::string message;
+  static auto fields(auto& self) { return std::tie(self.message); }
+};
+
+/// From the app.
+struct Request {
+  using Body = std::variant<LoadProfile, SaveProfile, StartTunnel, StopTunnel, SendProviderMessage>;
+
+  /// Chosen by the app and repeated in the reply. Replies may overtake each other.
+  uint32_t id = 0;
+  Body body;
+  static auto fields(auto& self) { return std::tie(self.id, self.body); }
+};
+
+/// The host's first message to root or to a user who approved it.
+struct Welcome {
+  /// The `extensionVersion` of the running host.
+  std::string version;
+  TunnelState state;
+  static auto fields(auto& self) { return std::tie(self.version, self.state); }
+};
+
+/// The host's only message to anybody else.
+struct NotApproved : Nothing {};
+
+/// Every request gets one, after the changes of state that it caused at once.
+struct Reply {
+  uint32_t id = 0;
+  std::optional<std::string> error;
+  /// The request's `Answer`, encoded.
+  Bytes answer;
+
+  template <class Asked>
+  Result<typename Asked::Answer> answerTo() const {
+    if (error) return fail("{}", *error);
+    return decode<typename Asked::Answer>(answer);
+  }
+  static auto fields(auto& self) { return std::tie(self.id, self.error, self.answer); }
+};
+
+/// From the host. It sends the state after each change.
+using HostMessage = std::variant<Welcome, NotApproved, TunnelState, Reply>;
+
+}  // namespace klv::platform
