@@ -1,0 +1,47 @@
+#pragma once
+
+#include <vector>
+
+#include "core/base/result.h"
+#include "platform/desktop/applications.h"
+
+namespace klv::platform {
+
+/// One TCP or UDP socket of this machine. Addresses are numeric, with no zone, and an IPv4 address is always
+/// dotted. What is not known, such as the peer of an unconnected socket, is empty.
+struct RawConnection {
+  /// Never given to another socket.
+  QString key;
+  /// Its pid is 0 for another user's socket, which is to say a system service's.
+  ProcessId process;
+  QString processName;
+  /// The socket belongs to the running extension, and carries the tunnel.
+  bool isCarrier = false;
+  /// "TCP" or "UDP".
+  QString proto;
+  QString local;
+  QString remote;
+  /// The remote one.
+  QString port;
+  /// Where its packets leave.
+  QString interface;
+  uint64_t bytesIn = 0;
+  uint64_t bytesOut = 0;
+};
+
+/// Any thread may read it. A read blocks, so the main thread does not.
+class SocketTable {
+ public:
+  enum class Detail {
+    /// The user's own connected sockets, with their processes and addresses. Cheap enough to poll.
+    peers,
+    /// Every socket, with its interface and byte counts too.
+    traffic,
+  };
+
+  virtual ~SocketTable() = default;
+
+  virtual Result<std::vector<RawConnection>> read(Detail detail) = 0;
+};
+
+}  // namespace klv::platform
