@@ -1,0 +1,55 @@
+#include "core/crypto/fast_random.h"
+
+#include <algorithm>
+#include <random>
+
+#include <sodium.h>
+
+#include "core/crypto/random.h"
+
+namespace klv {
+namespace {
+
+/// What the standard distributions draw from.
+struct Words {
+  using result_type = uint64_t;
+  static constexpr uint64_t min() { return 0; }
+  static constexpr uint64_t max() { return UINT64_MAX; }
+
+  uint64_t operator()() const {
+    std::array<uint8_t, sizeof(uint64_t)> bytes;
+    source.fill(bytes);
+    return load_le<uint64_t>(bytes.data());
+  }
+
+  FastRandom& source;
+};
+
+}  // namespace
+
+FastRandom::FastRandom() { random_bytes(key_.bytes); }
+
+void FastRandom::fill(MutableByteView out) {
+  while (!out.empty()) {
+    if (used_ == buffer_.size()) refill();
+    const size_t count = std::min(out.size(), buffer_.size() - used_);
+    std::memcpy(out.data(), buffer_.data() + used_, count);
+    used_ += count;
+    out = out.subspan(count);
+  }
+}
+
+uint64_t FastRandom::between(uint64_t low, uint64_t high) {
+  Words words{*this};
+  return std::uniform_int_distribution(low, high)(words);
+}
+
+void FastRandom::refill() {
+  // A key is used once, so the nonce need not change.
+  constexpr std::array<uint8_t, crypto_stream_chacha20_NONCEBYTES> nonce{};
+  crypto_stream_chacha20(buffer_.data(), buffer_.size(), nonce.data(), key_.bytes.data());
+  used_ = 0;
+  fill(key_.bytes);
+}
+
+}  // namespace klv
