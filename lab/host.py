@@ -13,12 +13,42 @@ BUILD = Path(__file__).resolve().parent.parent / "build"
 FILES = Path(__file__).resolve().parent / "files"
 
 
-def first_child(pid):
-    children = Path(f"/proc/{pid}/task/{pid}/children").read_text().split()
-    return int(children[0]) if children else None
+class LocalMachine(Machine):
+    """Runs on this machine's kernel, in the namespaces of its first process, `pid`."""
+
+    def __init__(self, lab, name):
+        super().__init__(lab, name)
+        self.pid = None
+        self.uplinks = []
+        self._children = []
+
+    def _start(self, words, **options):
+        with namespaces.entered(self.pid, "pid"):
+            child = subprocess.Popen(["nsenter", f"--target={self.pid}", "-m", "-n", "-u", "-i", *words], **options)
+        self._children.append(child)
+        return child
+
+    def _kill_children(self):
+        """The first process can't end while we have yet to collect one of its neighbours."""
+        while self._children:
+            child = self._children.pop()
+            child.kill()
+            with contextlib.suppress(BrokenPipeError), child:  # Closes its pipes and waits for it.
+                pass
+
+    def path(self, path):
+        """One of the machine's files as the test reaches it. Absolute symbolic links lead astray."""
+        return Path(f"/proc/{self.pid}/root{path}")
+
+    def network(self):
+        """Sockets that this thread opens within `with host.network():` are the host's. Names don't resolve."""
+        return namespaces.entered(self.pid, "net")
+
+    def capture(self, interface="eth0"):
+        return Capture(self, interface)
 
 
-class Host(Machine):
+class Host(LocalMachine):
     """Has its own network, processes and /run, and private copies of /etc, /usr, /var and /opt.
 
     The namespaces have no names: they live as long as the host's first process, which only waits for its input
@@ -29,7 +59,6 @@ class Host(Machine):
 
     def __init__(self, lab, name):
         super().__init__(lab, name)
-        self._children = []
         self._keeper = subprocess.Popen(
             ["unshare", "--net", "--uts", "--ipc", "--pid", "--fork", "--mount-proc", FILES / "boot-host", name, BUILD],
             stdin=subprocess.PIPE,
@@ -39,36 +68,13 @@ class Host(Machine):
         with self._keeper.stdout as output:
             if output.readline() != b"up\n":
                 raise ChildProcessError(f"{name} did not come up; the lab needs root")
-        self.pid = first_child(self._keeper.pid)
-
-    def _start(self, words, **options):
-        with namespaces.entered(self.pid, "pid"):
-            child = subprocess.Popen(["nsenter", f"--target={self.pid}", "-m", "-n", "-u", "-i", *words], **options)
-        self._children.append(child)
-        return child
+        [self.pid] = namespaces.children(self._keeper.pid)
 
     def home(self, user=None):
         return f"/var/home/{user or 'root'}"
 
-    def path(self, path):
-        """One of the host's files as the test reaches it. Absolute symbolic links lead astray."""
-        return Path(f"/proc/{self.pid}/root{path}")
-
-    def network(self):
-        """Sockets that this thread opens within `with host.network():` are the host's. Names don't resolve."""
-        return namespaces.entered(self.pid, "net")
-
-    def capture(self, interface="eth0"):
-        return Capture(self, interface)
-
     def close(self):
         """Pulls the plug: every process is killed and the links go."""
         self._keeper.stdin.close()
-        for child in self._children:
-            child.kill()
-            # The first process can't end while we have yet to collect one of its neighbours.
-            child.wait()
-            for pipe in filter(None, [child.stdin, child.stdout, child.stderr]):
-                with contextlib.suppress(BrokenPipeError):
-                    pipe.close()
+        self._kill_children()
         self._keeper.wait()

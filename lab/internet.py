@@ -1,55 +1,22 @@
 """The lab's internet: one router in the middle, and around it public hosts and LANs behind NAT."""
 
 import contextlib
-import dataclasses
+import functools
 import itertools
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
 from .dns import Dns
 from .host import Host
+from .janitor import janitor
+from .servers import Server, SshKey, VirtualServer
 from .site import Site
+from .systemd_host import SystemdHost
+from .wiring import Subnet, Uplink, ip
 
 _FORWARDING = {"net.ipv4.ip_forward": 1, "net.ipv6.conf.all.forwarding": 1}
 _LOG_LINES = 60
-
-
-@dataclasses.dataclass(frozen=True)
-class Subnet:
-    """A /24 and a /64, each written up to its last part. The gateway is number 1."""
-
-    prefix: str
-    prefix6: str
-
-    def addresses(self, number):
-        return f"{self.prefix}{number}", f"{self.prefix6}{number}"
-
-    def assign(self, number, interface):
-        """The lines for `ip -batch` that bring an interface up as that number."""
-        address, address6 = self.addresses(number)
-        return [
-            f"address add {address}/24 dev {interface}",
-            f"address add {address6}/64 dev {interface}",
-            f"link set {interface} up",
-        ]
-
-    def join(self, host, number, interface, metric=100):
-        routes = [f"route add default via {gateway} dev {interface} metric {metric}" for gateway in self.addresses(1)]
-        ip(host, *self.assign(number, interface), *routes)
-        if not host.address:
-            host.address, host.address6 = self.addresses(number)
-
-
-def ip(host, *lines):
-    host.run("ip", "-batch", "-", input="\n".join(lines) + "\n")
-
-
-def cable(one, its_interface, other, other_interface):
-    """Both ends are born in their hosts, so this machine's own network never sees them."""
-    ends = f"name {its_interface} netns {one.pid} type veth peer name {other_interface} netns {other.pid}"
-    subprocess.run(["ip", "link", "add", *ends.split()], check=True)
 
 
 class Lab:
@@ -67,7 +34,9 @@ class Lab:
     def __enter__(self):
         with self._owned:
             #: Scratch space that the test and all hosts see under the same name.
-            self.folder = self.own(_scratch_folder())
+            self.folder = Path(tempfile.mkdtemp(prefix="klv-lab-", dir="/tmp"))
+            self.own(janitor('rm -rf "$1"', self.folder))
+            self.folder.chmod(0o755)
             self.backbone = self.unplugged_host("backbone")
             self.backbone.sysctl(_FORWARDING)
             self.dns = Dns(self._dns_host())
@@ -100,9 +69,24 @@ class Lab:
 
     def host(self, name):
         """A host whose eth0 has a public address, on a subnet of its own."""
-        host = self.unplugged_host(name)
-        self.plug(host).join(host, 10, "eth0")
-        return host
+        return self.plug(self.unplugged_host(name))
+
+    def server(self, name):
+        """A rented server: a fresh Debian with systemd and sshd, on a public address."""
+        return self.plug(self.add(Server(self, name)))
+
+    def virtual_server(self, name):
+        """The same on a kernel of its own, which has WireGuard. Much slower."""
+        return self.add(VirtualServer(self, name))
+
+    def systemd_host(self, name):
+        """A host that runs systemd, still to be given to `Lab.plug` or `Lan.attach`."""
+        return self.add(SystemdHost(self, name))
+
+    @functools.cached_property
+    def ssh_key(self):
+        """The key that lets root into this lab's servers."""
+        return SshKey(self.new_file("ssh-key"))
 
     def lan(self, name="home"):
         return Lan(self, name)
@@ -118,13 +102,14 @@ class Lab:
         number = next(self._subnets)
         return Subnet(f"45.80.{number}.", f"2a0e:80:{number}::")
 
-    def plug(self, host):
-        """Gives the host an eth0, still without addresses, that leads to the backbone. Returns its Subnet."""
+    def new_public_uplink(self):
         subnet = self.new_subnet()
-        port = f"to{host.pid}"
-        cable(host, "eth0", self.backbone, port)
-        ip(self.backbone, *subnet.assign(1, port))
-        return subnet
+        return Uplink(self.backbone, f"to{subnet.prefix}0", subnet, 10)
+
+    def plug(self, host):
+        """Gives a host a public address, and returns the host."""
+        self.new_public_uplink().connect(host)
+        return host
 
     def logs(self):
         """Pairs of a title and the end of a log."""
@@ -163,16 +148,5 @@ class Lan:
     def attach(self, host, interface="eth0", metric=100):
         """Plugs a host in, perhaps as its second uplink; the lowest metric wins. Returns its address here."""
         number = next(self._numbers)
-        cable(host, interface, self.router, f"port{number}")
-        ip(self.router, f"link set port{number} master lan up")
-        self.subnet.join(host, number, interface, metric)
+        Uplink(self.router, f"port{number}", self.subnet, number, "lan", interface, metric).connect(host)
         return self.subnet.addresses(number)[0]
-
-
-@contextlib.contextmanager
-def _scratch_folder():
-    folder = Path(tempfile.mkdtemp(prefix="klv-lab-", dir="/tmp"))
-    folder.chmod(0o755)
-    # Another process removes the folder once its input ends, which it also does when this one is killed.
-    with subprocess.Popen(["sh", "-c", 'cat; rm -rf "$0"', folder], stdin=subprocess.PIPE, start_new_session=True):
-        yield folder

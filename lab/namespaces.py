@@ -21,3 +21,11 @@ def entered(pid, kind):
             yield
         finally:
             _join(ours)
+
+
+def children(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as listing:
+            return [int(child) for child in listing.read().split()]
+    except FileNotFoundError:
+        return []

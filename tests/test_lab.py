@@ -32,11 +32,14 @@ def test_hosts_keep_their_files_and_wireguard_interfaces_to_themselves(lab):
 
 def test_nothing_outlives_a_killed_test():
     script = """
+import glob
 from lab import Lab
 with Lab() as lab:
     host = lab.host("doomed")
     host.run("ip link add wg0 type wireguard")
-    print(lab.folder, f"/proc/{host.pid}", f"/proc/{host.spawn('sleep', 600).pid}", flush=True)
+    pids = [host.pid, host.spawn("sleep", 600).pid, lab.server("doomed-server").pid]
+    cgroups = glob.glob(f"/sys/fs/cgroup/{lab.folder.name}*") + glob.glob(f"/sys/fs/cgroup/*/{lab.folder.name}*")
+    print(lab.folder, *cgroups, *(f"/proc/{pid}" for pid in pids), flush=True)
     input()
 """
     pipes = {"stdin": subprocess.PIPE, "stdout": subprocess.PIPE}
@@ -45,3 +48,21 @@ with Lab() as lab:
         assert traces and all(trace.exists() for trace in traces)
         test.kill()
     wait_for(lambda: not any(trace.exists() for trace in traces), "the lab to go")
+
+
+def test_a_server_admits_root_by_key_and_a_reboot_keeps_only_its_disk(lab):
+    server, laptop = lab.server("rented"), lab.lan("cafe").host("admin")
+    server.run("touch /etc/kept /run/lost && iptables -N LOST && ip link add wg0 type wireguard")
+    server.reboot()
+
+    ssh = ["ssh", "-i", lab.ssh_key.path, "-oStrictHostKeyChecking=no", "-oUserKnownHostsFile=/dev/null"]
+    assert laptop.output(*ssh, f"root@{server.address}", "ls /etc/kept") == "/etc/kept"
+    assert not any(map(server.succeeds, ["ls /run/lost", "iptables -S LOST", "ip link show wg0"]))
+    server.add_user("bob", "secret", groups=["sudo"])
+    assert server.output("sudo -S id -un", user="bob", input="secret\n") == "root"
+
+
+def test_a_host_with_systemd_has_this_machines_programs(lab):
+    desktop, office = lab.systemd_host("desktop"), lab.lan("office")
+    office.attach(desktop)
+    assert desktop.output(f"systemd-run --quiet --pipe dig +short {lab.site.name}") == lab.site.address
