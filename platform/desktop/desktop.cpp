@@ -43,7 +43,7 @@ class DetachedSystem : public NotificationCenter,
 
   Result<std::vector<RawConnection>> read(Detail) override { return detached(); }
 
-  Result<UniqueFd> openEcho() override { return detached(); }
+  Result<UniqueFd> openEcho(Ipv4) override { return detached(); }
   Result<UniqueFd> listen(uint16_t) override { return detached(); }
 
   QCoro::Task<Result<ExtensionProperties>> properties() override { co_return ExtensionProperties{}; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/ip.h"
 #include "core/base/result.h"
 #include "core/base/unique_fd.h"
 
@@ -11,8 +12,8 @@ class TunnelSockets {
  public:
   virtual ~TunnelSockets() = default;
 
-  /// Sends ICMP messages and receives echo replies, which may come with their IP header.
-  virtual Result<UniqueFd> openEcho() = 0;
+  /// Sends ICMP messages to `peer` and receives its echo replies, which may come with their IP header.
+  virtual Result<UniqueFd> openEcho(Ipv4 peer) = 0;
 
   /// A listening TCP socket, also on a port below 1024.
   virtual Result<UniqueFd> listen(uint16_t port) = 0;

@@ -33,8 +33,8 @@ class VpnManager {
 
   /// Called for every change of `state`.
   std::function<void()> onStateChange;
-  /// Called when the system has appeared or come back, which makes all that was loaded from it stale.
-  std::function<void()> onRestart;
+  /// Called when the extension's host has gone or come back, which makes all that was loaded from it stale.
+  std::function<void()> onHostChange;
 };
 
 }  // namespace klv::platform

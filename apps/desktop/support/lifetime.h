@@ -30,9 +30,6 @@ class Lifetime {
     return watch;
   }
 
-  /// Ends every watch so far, which makes the answers that are still under way stale.
-  void renew() { token_ = std::make_shared<char>(); }
-
  private:
   std::shared_ptr<void> token_ = std::make_shared<char>();
 };

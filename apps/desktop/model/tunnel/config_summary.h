@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace klv::app {
@@ -31,6 +31,10 @@ struct ConfigSummary {
 
   bool operator==(const ConfigSummary&) const = default;
 };
+
+/// The DNS servers of a tunnel with this configuration: those it names, else the one the extension falls back
+/// on.
+QStringList dnsServers(const QString& config);
 
 /// The flag emoji of a two-letter country code, or a globe.
 QString countryFlag(const std::optional<QString>& code);

@@ -12,12 +12,19 @@
 #include "apps/desktop/model/tunnel/live_stats.h"
 #include "apps/desktop/model/tunnel/location_audit.h"
 #include "apps/desktop/model/tunnel/menu_bar_icon.h"
-#include "apps/desktop/model/tunnel/transport_kind.h"
+#include "apps/desktop/model/tunnel/stored_config.h"
+#include "apps/desktop/model/tunnel/stored_settings.h"
 #include "apps/desktop/support/clock.h"
 #include "apps/desktop/support/event.h"
+#include "apps/desktop/support/lifetime.h"
 #include "platform/desktop/desktop.h"
+#include "platform/host/profile.h"
 
 namespace klv::app {
+
+class AppRouter;
+struct CommandReply;
+struct StatsReply;
 
 /// The app's one controller of the tunnel, on the main thread. Pages bind to its properties and to the
 /// functions derived from them. A running tunnel outlives it, and the next controller picks that up.
@@ -66,6 +73,8 @@ class TunnelController {
   QProperty<std::optional<ConfigSummary>> summary;
   /// A newer one, which waits for the running tunnel to take it or for a reconnect.
   QProperty<std::optional<ConfigSummary>> pending;
+  /// The name that came with the stored configuration; empty when there is none.
+  QProperty<QString> configName;
   QProperty<bool> configIsNetwork;
   /// A changed setting reaches the running tunnel only by a reconnect.
   QProperty<bool> pendingRestart;
@@ -111,8 +120,6 @@ class TunnelController {
   bool applyConfig(const QString& text, const QString& name);
   /// Whether exactly this text is the stored configuration.
   bool holdsConfig(const QString& text) const;
-  /// The name that came with the stored configuration; empty when there is none.
-  QProperty<QString> configName;
 
   void setNames(const QString& table);
 
@@ -136,6 +143,99 @@ class TunnelController {
 
   /// The last changes between a silent and an answering node, oldest first, for the support report.
   QStringList diagnosticEvents() const;
+
+ private:
+  TunnelController(const platform::Desktop& desktop, Clock& clock, bool isPreview);
+  void reportUnsaved(const Result<>& stored);
+
+  // tunnel_controller_profile.cpp
+  QCoro::Task<> loadProfile();
+  platform::Profile profileFor(const QString& config) const;
+  void reconcileRunningConfig();
+  bool profileIsBehind() const;
+  void transportChanged();
+  void killSwitchChanged();
+  QCoro::Task<> switchConfig(QString text, ConfigSummary next);
+  using Amendment = std::function<void(platform::StartParameters&)>;
+  /// Sends a command to the running tunnel. If it is accepted, the saved profile is amended likewise.
+  QCoro::Task<CommandReply> changeLive(std::string message, Amendment amend);
+  QCoro::Task<> changeLiveOrRestart(std::string message, Amendment amend);
+  QCoro::Task<> saveAmended(platform::Profile profile);
+
+  // tunnel_controller_status.cpp
+  void applyState();
+  void announce(TunnelStatus old, const platform::TunnelState& state);
+  void showDisconnectError(const platform::TunnelState& state);
+
+  // tunnel_controller_extension.cpp
+  QCoro::Task<> checkExtension();
+  QCoro::Task<> runActivation();
+  void maybeUpdateExtension();
+
+  // tunnel_controller_live.cpp
+  void startPolling();
+  void stopPolling();
+  QCoro::Task<> fetchStats();
+  void update(const StatsReply& reply);
+  /// Probes the node of `summary` while connected, and nothing otherwise.
+  void updateProbe();
+  QCoro::Task<> probeNode();
+  void recordProbe(std::optional<double> rtt);
+  void setNodeSilent(bool silent);
+
+  // tunnel_controller_bypass.cpp
+  void bypassChanged();
+  void setDirectApps(std::vector<DirectApp> apps);
+  void learned(const QString& app, const QStringList& addresses);
+  QStringList withoutDnsServers(QStringList addresses) const;
+  void sendBypass();
+  void updateRouter();
+
+  // tunnel_controller_location.cpp
+  QCoro::Task<> setTimeZone(QString zone);
+
+  const platform::Desktop& desktop_;
+  Clock& clock_;
+  const bool isPreview_;
+  StoredConfig config_;
+  StoredSettings settings_;
+
+  /// As the system has it.
+  QProperty<std::optional<platform::Profile>> profile_;
+  bool profileLoaded_ = false;
+  /// Connect again once the tunnel is down.
+  bool restartForPending_ = false;
+  bool stoppedByUser_ = false;
+  /// The system's reason for the last unasked end of the tunnel.
+  std::optional<QString> disconnectError_;
+
+  bool activating_ = false;
+  bool extensionOutdated_ = false;
+  /// An update asks for the user's approval, so it is offered only once a run.
+  bool updateOffered_ = false;
+  bool reconnectAfterActivation_ = false;
+
+  struct Polling {
+    Timer timer;
+    bool inFlight = false;
+    /// When `stats` was taken.
+    std::optional<Instant> lastSample;
+    Lifetime lifetime;
+  };
+  std::unique_ptr<Polling> polling_;
+
+  struct Probing {
+    QString address;
+    Instant lastReply;
+    Timer timer;
+    bool inFlight = false;
+    Lifetime lifetime;
+  };
+  std::unique_ptr<Probing> probing_;
+
+  std::unique_ptr<AppRouter> router_;
+  std::vector<QPropertyNotifier> observers_;
+  Lifetime lifetime_;
 };
 
 }  // namespace klv::app

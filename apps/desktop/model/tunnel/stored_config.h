@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "core/base/result.h"
+#include "platform/desktop/desktop.h"
+
+namespace klv::app {
+
+/// The newest tunnel configuration. Its text is a preference, but for the keys, which are in the keychain.
+class StoredConfig {
+ public:
+  explicit StoredConfig(const platform::Desktop& desktop) : desktop_(desktop) {}
+
+  /// `config` as the preference would hold it.
+  static QString withoutKeys(const QString& config);
+
+  /// Enough to show and to compare, and there even while the keychain is locked.
+  std::optional<QString> textWithoutKeys() const;
+  QString name() const;
+
+  Result<QString> load() const;
+  Result<> store(const QString& text, const QString& name) const;
+
+ private:
+  const platform::Desktop& desktop_;
+};
+
+}  // namespace klv::app

@@ -1,0 +1,59 @@
+#include "apps/desktop/model/tunnel/tunnel_controller.h"
+#include "apps/desktop/support/localization.h"
+#include "platform/desktop/system_settings.h"
+
+namespace klv::app {
+
+void TunnelController::auditLocation(const std::optional<SystemSignals>& system) {
+  if (isPreview_ && !system) return;
+  const std::optional<ConfigSummary>& exit = summary.value();
+  if (!exit || !exit->countryCode) {
+    locationSignals = std::vector<LocationSignal>();
+    return;
+  }
+
+  TunnelSignals tunnel{.connected = isConnected(), .killSwitch = killSwitch, .nodeName = exit->nodeName};
+  for (const BypassRule& rule : bypass.value()) {
+    if (rule.revealsToGoogle()) tunnel.bypassedGoogle << rule.value;
+  }
+  for (const DirectApp& app : directApps.value()) {
+    if (app.revealsToGoogle()) tunnel.bypassedGoogle << displayName(app);
+  }
+  locationSignals = LocationAudit::run(system ? *system : SystemSignals::from(desktop_.settings->regional()),
+                                       tunnel, *exit->countryCode, exit->timeZone);
+}
+
+std::vector<LocationSignal> TunnelController::locationProblems() const {
+  return LocationAudit::problems(locationSignals);
+}
+
+std::vector<LocationSignal> TunnelController::locationSettingProblems() const {
+  return LocationAudit::settingProblems(locationSignals);
+}
+
+QCoro::Task<> TunnelController::apply(SignalFix fix) {
+  using platform::SettingsPane;
+  const auto alive = lifetime_.watch();
+  platform::SystemSettings& system = *desktop_.settings;
+  switch (fix.kind) {
+    case SignalFix::setTimeZone: co_await setTimeZone(fix.zone); break;
+    case SignalFix::killSwitchAlways: killSwitch = KillSwitch::always; break;
+    case SignalFix::openLanguageRegion: system.open(SettingsPane::languageAndRegion); break;
+    case SignalFix::openLocationPrivacy: system.open(SettingsPane::locationPrivacy); break;
+    case SignalFix::openGoogleCountry: system.openUrl("https://policies.google.com/terms"); break;
+    case SignalFix::openBypass: openBypassPage.post(); break;
+  }
+  if (alive) auditLocation();
+}
+
+QCoro::Task<> TunnelController::setTimeZone(QString zone) {
+  // The zone can come from another person's node, and goes to a service that runs as root.
+  if (!LocationAudit::zoneCountries().contains(zone)) co_return;
+  const auto alive = lifetime_.watch();
+  const Result<> set = co_await desktop_.settings->setTimeZone(zone);
+  if (alive && !set && !set.error().is(std::errc::operation_canceled)) {
+    lastError = tr("Couldn't change the time zone: %@", set.error());
+  }
+}
+
+}  // namespace klv::app
