@@ -10,5 +10,7 @@ endfunction()
 
 klv_import(sodium LINKS sodium)
 klv_import(openssl LINKS ssl crypto DEFINES OPENSSL_API_COMPAT=30000)
+klv_import(asio DEFINES BOOST_ASIO_NO_DEPRECATED)
+klv_import(spdlog DEFINES SPDLOG_FMT_EXTERNAL)
 klv_import(gtest LINKS gtest_main gmock gtest)
 klv_import(benchmark LINKS benchmark)

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "node/cli/command.h"
+
+// The subcommands of klv-node, each in a file of its name.
+
+namespace klv::cli {
+
+Command gen_obfs_command();
+Command gen_cert_command();
+
+}  // namespace klv::cli
