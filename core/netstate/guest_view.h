@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/netstate/history.h"
+#include "core/netstate/state.h"
+
+// A guest holds no log, only the changes that it needs and those that prove them. Each is signed along a
+// chain that leads to the root, so a node can withhold what is new, but it cannot invent anything.
+
+namespace klv::netstate {
+
+/// The changes that a guest of `state` may see: itself, its exits, the devices and names that it may reach,
+/// the settings, and whatever gave their authors a role.
+std::vector<Change> guest_view(const History& history, const State& state, const PublicKey& guest);
+
+/// Verifies a view, and gives the network as that guest sees it: no people, invites or admins, and as nodes
+/// only the guest's own exits. The view does not tell the other devices' people or roles.
+Result<State> guest_state(std::span<const Change> view, const PublicKey& guest);
+
+}  // namespace klv::netstate
