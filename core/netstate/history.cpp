@@ -65,7 +65,13 @@ class History::Examiner {
   }
   bool fits(const RemoveName&) { return by(Role::admin) || by(Role::member); }
 
-  bool by(Role role) const { return facts.author == role; }
+  /// The operation picks among its author's roles, so that a grant which turns out void cannot mask a real
+  /// one.
+  bool by(Role role) {
+    if (!was_granted(change_.author(), role)) return false;
+    facts.author = role;
+    return true;
+  }
 
   bool grant(const PublicKey& key, Role role) {
     grantee = &key;

@@ -60,18 +60,13 @@ class Replay {
                                  graph_[change].operation());
   }
 
-  /// Of several, as an admin that the root added twice has, always one that has not ended, if there is one.
+  /// An admin that was added twice has two, but the same removals end them both.
   std::optional<Index> warrant_of(Index change) const {
-    std::optional<Index> warrant;
     for (Index grant : history_.grants(graph_[change].author())) {
-      if (!counts_[grant] || history_.facts(grant).grants != history_.facts(change).author ||
-          !rights_.in_force(grant, change))
-        continue;
-      if (!warrant || std::pair(rights_.has_ended(grant), graph_[grant].hash()) <
-                          std::pair(rights_.has_ended(*warrant), graph_[*warrant].hash()))
-        warrant = grant;
+      const bool for_this_role = history_.facts(grant).grants == history_.facts(change).author;
+      if (for_this_role && counts_[grant] && rights_.in_force(grant, change)) return grant;
     }
-    return warrant;
+    return std::nullopt;
   }
 
   bool take(const AddNode& node, Step step) {

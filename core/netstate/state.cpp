@@ -34,10 +34,9 @@ std::optional<Ipv4> State::address_of(const PublicKey& key) const {
 bool State::may_open(const PublicKey& device, const SetName& entry) const {
   const Device* opener = lookup(devices, device);
   if (!opener) return false;
-  if (device == entry.target) return true;
   if (const auto& limits = opener->guest) {
-    return entry.guests && (nodes.contains(entry.target) ? limits->allows_exit(entry.target)
-                                                         : limits->allows_device(entry.target));
+    if (nodes.contains(entry.target)) return entry.guests && limits->allows_exit(entry.target);
+    return entry.guests && (entry.target == device || limits->allows_device(entry.target));
   }
   return !entry.access || std::ranges::count(*entry.access, opener->user) > 0;
 }

@@ -89,7 +89,7 @@ struct State {
 
   /// The changes that are in the log and have no effect.
   std::set<Hash> ignored;
-  /// The keys and addresses of the devices and nodes that have left.
+  /// The keys and addresses of those who have left, whether or not they have come back.
   std::set<PublicKey> former_keys;
   std::vector<Ipv4> former_addresses;
 
