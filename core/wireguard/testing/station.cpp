@@ -1,0 +1,40 @@
+#include "core/wireguard/testing/station.h"
+
+namespace klv::wireguard::testing {
+namespace {
+
+struct ListOutlet : Outlet {
+  MutableByteView reserve(size_t size) override { return messages.emplace_back(size, 0xee); }
+  void commit() override {}
+
+  std::vector<Bytes> messages;
+};
+
+}  // namespace
+
+Bytes ip_packet(size_t size, uint8_t mark) {
+  Bytes packet(size, mark);
+  packet[0] = 0x45;
+  store_be<uint16_t>(&packet[2], size);
+  return packet;
+}
+
+Station::Station(const WgPrivateKey& local, const WgPublicKey& remote, const Peer::Options& options)
+    : peer(Handshake::between(local, remote).value(), options) {}
+
+std::vector<Bytes> Station::send(const std::vector<Bytes>& packets, Moment now) {
+  ListOutlet outlet;
+  peer.send(std::vector<ByteView>(packets.begin(), packets.end()), now, outlet);
+  return std::move(outlet.messages);
+}
+
+std::vector<Bytes> Station::receive(std::vector<Bytes> messages, Moment now, std::string_view source) {
+  std::vector<ByteView> opened;
+  peer.receive(std::vector<MutableByteView>(messages.begin(), messages.end()), bytes_of(source), now.uptime,
+               opened);
+  std::vector<Bytes> packets;
+  for (const ByteView packet : opened) packets.push_back(copy_of(packet));
+  return packets;
+}
+
+}  // namespace klv::wireguard::testing
