@@ -82,7 +82,7 @@ double measure(std::string_view shape, const Log& log) {
 int main() {
   fmt::print("{:<9}{:>8}{:>12}{:>20}{:>20}\n", "shape", "changes", "verify", "load (<= 0.5x)",
              "append (<= 5%)");
-  for (const auto& [shape, make] : {std::pair{"chain", chain}, {"siblings", siblings}}) {
+  for (const auto& [shape, make] : {std::pair{"chain", &chain}, {"siblings", &siblings}}) {
     const double small = measure(shape, make(1'000));
     const double large = measure(shape, make(10'000));
     fmt::print("{:<9}ten times the changes load in {:.1f}x the time (<= 12x)\n", shape, large / small);

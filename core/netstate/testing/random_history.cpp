@@ -1,6 +1,7 @@
 #include "core/netstate/testing/random_history.h"
 
 #include "core/base/binary.h"
+#include "core/base/lookup.h"
 #include "core/netstate/addresses.h"
 #include "core/netstate/guest_view.h"
 
@@ -69,10 +70,15 @@ class Cast {
       tickets_.push_back(story.invite(maker, std::move(terms)));
   }
 
-  /// The node checks nothing, and now and then the device is one that has joined before.
+  /// The node checks nothing: now and then the invite is spent, or the device has joined before.
   void join(Story& story) {
     if (tickets_.empty()) return;
-    const Ticket ticket = pick(tickets_);
+    auto usable = tickets_;
+    std::erase_if(usable, [&](const Ticket& ticket) {
+      const Invite* invite = lookup(story.state().invites, ticket.id);
+      return !invite || !invite->is_active(Story::now);
+    });
+    const Ticket ticket = pick(!usable.empty() && dice_(8) ? usable : tickets_);
     const auto node = story.state().nodes.find(ticket.node);
     if (node == story.state().nodes.end()) return;
     devices_.push_back(dice_(8) ? fmt::format("device {}", devices_.size()) : pick(devices_));
