@@ -1,0 +1,95 @@
+#include "core/engine/ip_packet.h"
+
+#include <algorithm>
+
+namespace klv::engine {
+namespace {
+
+constexpr size_t ipv4_header = 20, ipv6_header = 40, udp_header = 8, tcp_header = 20;
+constexpr uint8_t hop_limit = 64;
+
+ByteView at_most(ByteView bytes, size_t size) { return bytes.first(std::min(bytes.size(), size)); }
+
+/// With the whole of the IP packet's content as its payload.
+std::optional<Segment> read_ip(ByteView packet) {
+  if (is_ipv4(packet) && packet.size() >= ipv4_header) {
+    const size_t header = (packet[0] & 0x0f) * 4;
+    const ByteView whole = at_most(packet, load_be<uint16_t>(&packet[2]));
+    const bool is_later_fragment = load_be<uint16_t>(&packet[6]) & 0x1fff;
+    if (header < ipv4_header || header > whole.size() || is_later_fragment) return std::nullopt;
+    return Segment{Segment::Protocol{packet[9]}, packet.subspan(12, 4), packet.subspan(16, 4), 0, 0,
+                   whole.subspan(header)};
+  }
+  if (packet.size() < ipv6_header || packet[0] >> 4 != 6) return std::nullopt;
+  return Segment{Segment::Protocol{packet[6]},
+                 packet.subspan(8, 16),
+                 packet.subspan(24, 16),
+                 0,
+                 0,
+                 at_most(packet.subspan(ipv6_header), load_be<uint16_t>(&packet[4]))};
+}
+
+/// The internet checksum. Only the last piece may have an odd size.
+uint16_t checksum(uint32_t sum, std::initializer_list<ByteView> pieces) {
+  for (const ByteView piece : pieces) {
+    for (size_t i = 0; i < piece.size(); ++i) sum += i % 2 == 0 ? piece[i] << 8 : piece[i];
+  }
+  while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
+  return ~sum;
+}
+
+Bytes ip_header(const Segment& datagram, size_t content_size) {
+  const bool is_v4 = datagram.source.size() == 4;
+  const auto protocol = static_cast<uint8_t>(Segment::Protocol::udp);
+  Bytes header = is_v4 ? Bytes{0x45, 0, 0, 0, 0, 0, 0x40, 0, hop_limit, protocol, 0, 0}
+                       : Bytes{0x60, 0, 0, 0, 0, 0, protocol, hop_limit};
+  append(header, datagram.source);
+  append(header, datagram.destination);
+  if (is_v4) {
+    store_be<uint16_t>(&header[2], ipv4_header + content_size);
+    store_be<uint16_t>(&header[10], checksum(0, {header}));
+  } else {
+    store_be<uint16_t>(&header[4], content_size);
+  }
+  return header;
+}
+
+}  // namespace
+
+std::optional<Segment> Segment::of(ByteView packet) {
+  auto segment = read_ip(packet);
+  if (!segment) return std::nullopt;
+
+  ByteView content = segment->payload;
+  size_t header = 0;
+  if (segment->protocol == Protocol::udp && content.size() >= udp_header) {
+    header = udp_header;
+    content = at_most(content, load_be<uint16_t>(&content[4]));
+  } else if (segment->protocol == Protocol::tcp && content.size() >= tcp_header) {
+    header = (content[12] >> 4) * 4;
+  }
+  if (header < udp_header || header > content.size()) return std::nullopt;
+  segment->source_port = load_be<uint16_t>(&content[0]);
+  segment->destination_port = load_be<uint16_t>(&content[2]);
+  segment->payload = content.subspan(header);
+  return segment;
+}
+
+Bytes udp_packet(const Segment& datagram) {
+  const size_t size = udp_header + datagram.payload.size();
+  std::array<uint8_t, udp_header> header{};
+  store_be<uint16_t>(&header[0], datagram.source_port);
+  store_be<uint16_t>(&header[2], datagram.destination_port);
+  store_be<uint16_t>(&header[4], size);
+  const uint16_t sum = checksum(static_cast<uint8_t>(Segment::Protocol::udp) + size,
+                                {datagram.source, datagram.destination, header, datagram.payload});
+  // Zero would mean "no checksum".
+  store_be<uint16_t>(&header[6], sum == 0 ? 0xffff : sum);
+
+  Bytes packet = ip_header(datagram, size);
+  append(packet, header);
+  append(packet, datagram.payload);
+  return packet;
+}
+
+}  // namespace klv::engine

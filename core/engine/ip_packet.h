@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+
+#include "core/base/bytes.h"
+
+namespace klv::engine {
+
+inline bool is_ipv4(ByteView packet) { return !packet.empty() && packet[0] >> 4 == 4; }
+
+/// A UDP datagram or a TCP segment, as views into its IP packet.
+struct Segment {
+  enum class Protocol : uint8_t { tcp = 6, udp = 17 };
+
+  Protocol protocol;
+  /// Four bytes each, or sixteen.
+  ByteView source;
+  ByteView destination;
+  uint16_t source_port = 0;
+  uint16_t destination_port = 0;
+  /// Of a fragmented datagram, what the first fragment holds.
+  ByteView payload;
+
+  /// Nothing for any other protocol, a later fragment, or IPv6 with extension headers.
+  static std::optional<Segment> of(ByteView packet);
+};
+
+/// The IP packet of that datagram, with its checksums.
+Bytes udp_packet(const Segment& datagram);
+
+}  // namespace klv::engine

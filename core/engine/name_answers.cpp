@@ -1,0 +1,56 @@
+#include "core/engine/name_answers.h"
+
+#include <algorithm>
+
+#include "core/engine/ip_packet.h"
+
+namespace klv::engine {
+namespace {
+
+std::optional<dns::Message> private_query(ByteView bytes) {
+  auto message = dns::Message::parse(bytes);
+  const auto is_private = [](const dns::Question& question) {
+    return dns::is_within(question.name, config::private_domain);
+  };
+  if (!message || message->is_response() || std::ranges::none_of(message->questions, is_private))
+    return std::nullopt;
+  return message;
+}
+
+}  // namespace
+
+void NameAnswers::set_table(config::NamesTable table) {
+  const std::lock_guard lock(mutex_);
+  table_ = std::move(table);
+}
+
+bool NameAnswers::intercept(ByteView packet, std::vector<Bytes>& replies) {
+  const auto segment = Segment::of(packet);
+  if (!segment || segment->destination_port != dns::port) return false;
+
+  // Over TCP a query stands behind its length. Our replies are never cut short, so no resolver needs that
+  // way, but it must not leak there either.
+  if (segment->protocol == Segment::Protocol::tcp)
+    return segment->payload.size() > 2 && private_query(segment->payload.subspan(2));
+
+  const auto query = private_query(segment->payload);
+  if (!query) return false;
+  replies.push_back(udp_packet({Segment::Protocol::udp, segment->destination, segment->source,
+                                segment->destination_port, segment->source_port, answer(*query)}));
+  return true;
+}
+
+Bytes NameAnswers::answer(const dns::Message& query) {
+  if (!query.is_standard_query()) return dns::reply_to(query, dns::Status::format_error);
+  const dns::Question& question = query.questions.front();
+  const size_t last_dot = question.name.rfind('.');
+
+  const std::lock_guard lock(mutex_);
+  const auto entry = table_.addresses.find(std::string_view(question.name).substr(0, last_dot));
+  if (last_dot == std::string::npos || entry == table_.addresses.end())
+    return dns::reply_to(query, dns::Status::no_such_name);
+  const bool wants_address = question.type == dns::Type::a || question.type == dns::Type::any;
+  return dns::reply_to(query, dns::Status::ok, wants_address ? std::optional(entry->second) : std::nullopt);
+}
+
+}  // namespace klv::engine

@@ -1,0 +1,140 @@
+#include "core/engine/tunnel.h"
+
+#include <poll.h>
+
+#include "core/engine/batch.h"
+#include "core/engine/ip_packet.h"
+#include "core/engine/thread.h"
+#include "core/engine/tls_dialer.h"
+#include "core/engine/udp_carrier.h"
+
+namespace klv::engine {
+namespace {
+
+using namespace std::chrono_literals;
+using wireguard::Moment;
+
+constexpr auto tick_interval = 250ms;
+constexpr auto keep_open = 25s;
+
+}  // namespace
+
+Result<std::unique_ptr<Tunnel>> Tunnel::start(const config::TunnelConfig& config, Transport transport,
+                                              Host host) {
+  if (transport != Transport::udp && !(config.peer.tls && config.interface.obfuscation))
+    return fail("TLS needs TlsEndpoint/TlsServerName/TlsPin and obfuscation params");
+  auto handshake = wireguard::Handshake::between(config.interface.private_key, config.peer.public_key);
+  if (!handshake) return fail("`PublicKey` is {}", handshake.error());
+  Waker waker = KLV_TRY(Waker::create());
+
+  std::unique_ptr<Tunnel> tunnel(new Tunnel(*std::move(handshake), std::move(host), std::move(waker)));
+  KLV_TRY(tunnel->attach_carrier(config, transport));
+  tunnel->thread_ = start_thread("klv-tunnel", std::bind_front(&Tunnel::run, tunnel.get()));
+  return tunnel;
+}
+
+Tunnel::Tunnel(wireguard::Handshake handshake, Host host, Waker waker)
+    : host_(std::move(host)),
+      waker_(std::move(waker)),
+      peer_(std::move(handshake), {.keep_open = keep_open}) {}
+
+Tunnel::~Tunnel() = default;
+
+Result<> Tunnel::attach_carrier(const config::TunnelConfig& config, Transport transport) {
+  const Inlet inlet = std::bind_front(&Tunnel::deliver, this);
+  const auto& params = config.interface.obfuscation;
+  const auto attach_streams = [&](StreamSink sink) {
+    auto streams = std::make_unique<StreamCarrier>(*params, std::move(sink), inlet, host_.log, waker_);
+    StreamCarrier* attached = streams.get();
+    carrier_ = std::move(streams);
+    return attached;
+  };
+
+  switch (transport) {
+    case Transport::udp:
+      carrier_ = std::make_unique<UdpCarrier>(config.peer.endpoint, params, inlet, host_.log);
+      break;
+    case Transport::host_stream: host_streams_ = attach_streams(host_.stream); break;
+    case Transport::tls: {
+      Waker waker = KLV_TRY(Waker::create());
+      dialer_ = std::make_unique<TlsDialer>(*config.peer.tls, host_.log, std::move(waker));
+      StreamCarrier* streams = attach_streams(std::bind_front(&TlsDialer::write, dialer_.get()));
+      dialer_thread_ =
+          start_thread("klv-tls", std::bind_front(&TlsDialer::run, dialer_.get(), std::ref(*streams)));
+    }
+  }
+  return {};
+}
+
+void Tunnel::send(std::span<const ByteView> packets) {
+  Batch<ByteView> outgoing(packets.size());
+  std::vector<Bytes> replies;
+  for (const ByteView packet : packets) {
+    if (!names_.intercept(packet, replies) && is_ipv4(packet)) outgoing->push_back(packet);
+  }
+  if (!replies.empty()) host_.write(std::vector<ByteView>(replies.begin(), replies.end()));
+  if (outgoing->empty()) return;
+
+  const std::lock_guard lock(send_mutex_);
+  transmit(*outgoing, Moment::now());
+}
+
+/// With the send lock held.
+void Tunnel::transmit(std::span<const ByteView> packets, Moment now) {
+  if (carrier_->begin_batch()) peer_.start_over(now.uptime);
+  peer_.send(packets, now, *carrier_);
+  carrier_->end_batch(now.uptime);
+}
+
+void Tunnel::deliver(std::span<const MutableByteView> messages, Uptime now) {
+  opened_.clear();
+  // The carrier hears the node alone, so there are no sources to tell apart.
+  if (peer_.receive(messages, {}, now, opened_).answer_due) waker_.wake();
+  if (opened_.empty()) return;
+  bypass_.inspect(opened_);
+  host_.write(opened_);
+}
+
+void Tunnel::run(std::stop_token stop) {
+  const std::stop_callback on_stop(stop, [&] { waker_.wake(); });
+  Uptime tick_at{};
+  while (!stop.stop_requested()) {
+    const Uptime now = Moment::now().uptime;
+    if (now >= tick_at) {
+      tick();
+      tick_at = now + tick_interval;
+    }
+    const auto [woken, ready] = waker_.wait(tick_at - now, carrier_->fd(), POLLIN);
+    if (ready) carrier_->read();
+    if (woken) tick_at = {};
+  }
+}
+
+void Tunnel::tick() {
+  const auto counters = peer_.counters(), before = std::exchange(seen_, counters);
+  const bool unanswered = counters.unanswered > before.unanswered;
+  if (unanswered && before.unanswered == 0)
+    host_.log(LogLevel::error, "the node does not answer the handshake");
+  if (counters.last_handshake != before.last_handshake && (!before.last_handshake || before.unanswered > 0))
+    host_.log(LogLevel::info, "handshake completed");
+
+  const std::lock_guard lock(send_mutex_);
+  const Moment now = Moment::now();
+  carrier_->tick(now.uptime, unanswered);
+  transmit({}, now);
+}
+
+void Tunnel::set_names(std::string_view table) {
+  auto names = config::NamesTable::parse(table);
+  host_.log(LogLevel::info, fmt::format("names: {} entries", names.addresses.size()));
+  names_.set_table(std::move(names));
+}
+
+Tunnel::Stats Tunnel::stats() const {
+  const auto counters = peer_.counters();
+  Stats stats{.rx_bytes = counters.rx_bytes, .tx_bytes = counters.tx_bytes};
+  if (counters.last_handshake) stats.since_handshake = Moment::now().uptime - *counters.last_handshake;
+  return stats;
+}
+
+}  // namespace klv::engine

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+#include <thread>
+
+#include "core/config/tunnel_config.h"
+#include "core/engine/bypass_learner.h"
+#include "core/engine/name_answers.h"
+#include "core/engine/stream_carrier.h"
+#include "core/wireguard/peer.h"
+
+namespace klv::engine {
+
+class TlsDialer;
+
+enum class Transport { udp, tls, host_stream };
+
+/// A running tunnel to one node. Its calls are for any thread; once it is destroyed, it calls its host no
+/// more.
+///
+/// A packet stays on the thread that brought it, so there is no queue to fill and no thread to wake: `send`
+/// seals and transmits, and whoever reads from the node opens and delivers. The tunnel's own thread reads the
+/// UDP socket, runs the timers and answers handshakes.
+class Tunnel {
+ public:
+  struct Stats {
+    std::optional<Uptime> since_handshake;
+    uint64_t rx_bytes = 0;
+    uint64_t tx_bytes = 0;
+  };
+
+  static Result<std::unique_ptr<Tunnel>> start(const config::TunnelConfig& config, Transport transport,
+                                               Host host);
+  ~Tunnel();
+
+  /// Queries for private names are answered before this returns; of the rest, only IPv4 is carried.
+  void send(std::span<const ByteView> packets);
+
+  void set_names(std::string_view table);
+  BypassLearner& bypass() { return bypass_; }
+  /// Null unless the host supplies the streams.
+  StreamCarrier* host_streams() const { return host_streams_; }
+
+  Stats stats() const;
+
+ private:
+  Tunnel(wireguard::Handshake handshake, Host host, Waker waker);
+
+  Result<> attach_carrier(const config::TunnelConfig& config, Transport transport);
+  void run(std::stop_token stop);
+  void tick();
+  void transmit(std::span<const ByteView> packets, wireguard::Moment now);
+  void deliver(std::span<const MutableByteView> messages, Uptime now);
+
+  const Host host_;
+  const Waker waker_;
+  NameAnswers names_;
+  BypassLearner bypass_;
+  wireguard::Peer peer_;
+
+  /// Makes its holder the peer's sending side and the carrier's. The receiving side never takes it.
+  std::mutex send_mutex_;
+  std::unique_ptr<TlsDialer> dialer_;
+  std::unique_ptr<Carrier> carrier_;
+  StreamCarrier* host_streams_ = nullptr;
+
+  /// The receiving side's.
+  std::vector<ByteView> opened_;
+  /// The tunnel thread's: the counters at the last tick.
+  wireguard::Peer::Counters seen_;
+
+  // Last, so that they have ended before anything else goes.
+  std::jthread dialer_thread_;
+  std::jthread thread_;
+};
+
+}  // namespace klv::engine
