@@ -13,6 +13,8 @@ Result<UniqueFd> open_for_reading(const fs::path& path) {
   return fd;
 }
 
+fs::path parent_of(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : "."; }
+
 Result<> fill_and_rename(int fd, const char* temporary, const fs::path& path, ByteView content, mode_t mode) {
   KLV_TRY(write_all(fd, content));
   if (::fchmod(fd, mode) < 0 || ::fsync(fd) < 0 || ::rename(temporary, path.c_str()) < 0) return fail_errno();
@@ -58,7 +60,7 @@ Result<std::optional<std::string>> read_text_if_present(const fs::path& path) {
 }
 
 Result<> write_atomic(const fs::path& path, ByteView content, mode_t mode) {
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const fs::path folder = parent_of(path);
   std::string temporary = folder / fmt::format(".{}.XXXXXX", path.filename());
   const UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (!fd) return fail_errno();
@@ -77,6 +79,33 @@ Result<> sync_folder(const fs::path& folder) {
   const UniqueFd fd = KLV_TRY(open_for_reading(folder));
   if (::fsync(fd.get()) < 0) return fail_errno();
   return {};
+}
+
+Result<std::vector<std::string>> list_folder(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    names.push_back(entry->path().filename());
+  }
+  if (error) return fail(error);
+  return names;
+}
+
+Result<> make_folder(const fs::path& folder) {
+  std::error_code error;
+  if (fs::is_directory(folder, error)) return {};
+  const fs::path parent = parent_of(folder);
+  if (parent != folder) KLV_TRY(make_folder(parent));
+  fs::create_directory(folder, error);
+  if (error) return fail(error);
+  return sync_folder(parent);
+}
+
+Result<> remove_durably(const fs::path& path) {
+  std::error_code error;
+  const auto removed = fs::remove_all(path, error);
+  if (error) return fail(error);
+  return removed > 0 ? sync_folder(parent_of(path)) : Result<>();
 }
 
 Result<> make_private_folder(const fs::path& folder) {

@@ -35,6 +35,15 @@ Result<> write_atomic(const fs::path& path, std::string_view content, mode_t mod
 /// Makes a folder's entries durable after a rename or removal in it.
 Result<> sync_folder(const fs::path& folder);
 
+/// The names of a folder's entries, in no particular order.
+Result<std::vector<std::string>> list_folder(const fs::path& folder);
+
+/// Makes the folder with its parents, unless it is there. It is on disk on return.
+Result<> make_folder(const fs::path& folder);
+
+/// Removes a file, or a folder with all that is in it, if it is there. It is off the disk on return.
+Result<> remove_durably(const fs::path& path);
+
 /// Makes the folder with its parents, and gives the folder itself mode 0700.
 Result<> make_private_folder(const fs::path& folder);
 

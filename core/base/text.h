@@ -47,4 +47,10 @@ std::optional<T> parse_number(std::string_view text) {
   return value;
 }
 
+/// Decimal digits, which may follow one "+".
+template <std::unsigned_integral T>
+std::optional<T> parse_unsigned(std::string_view text) {
+  return parse_number<T>(text.substr(text.starts_with('+')));
+}
+
 }  // namespace klv
