@@ -1,0 +1,88 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "core/base/bytes.h"
+#include "core/base/result.h"
+
+// The little of HTTP/1.1 that the agent and its clients speak: one request and one answer on a connection,
+// each with a Content-Length. Nothing here touches a socket.
+
+namespace klv::proto::http {
+
+constexpr size_t max_head_size = 16384;
+constexpr size_t max_body_size = 16 << 20;
+constexpr size_t read_size = 8192;
+constexpr std::chrono::seconds read_time_limit{30};
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+/// The value of the first header of that name, in any case.
+std::optional<std::string_view> header(const Headers& headers, std::string_view name);
+
+struct Head {
+  std::string first_line;
+  Headers headers;
+};
+
+/// `bytes` are what stands before the empty line.
+Result<Head> parse_head(ByteView bytes);
+
+struct Request {
+  std::string method;
+  /// As sent: not decoded, and with its query.
+  std::string path;
+  Headers headers;
+  Bytes body;
+
+  /// Without a body so far.
+  static Result<Request> from_head(const Head& head);
+};
+
+struct Response {
+  uint16_t status = 200;
+  Headers headers;
+  Bytes body;
+  /// The complete answer, ready made. It is sent in place of the other fields.
+  std::optional<Bytes> raw;
+
+  static Response text(uint16_t status, std::string_view message);
+  /// Without a body so far.
+  static Result<Response> from_head(const Head& head);
+
+  Response header(std::string name, std::string value) &&;
+  Bytes to_bytes() const;
+};
+
+/// Gathers one message from the pieces in which it arrives.
+class MessageReader {
+ public:
+  /// Takes what one read gave; no bytes at all mean that the peer has closed. Whatever follows the declared
+  /// body is dropped. After a failure the reader is of no further use.
+  Result<> feed(ByteView bytes);
+
+  /// Present from the moment that the whole head has come.
+  const std::optional<Head>& head() const { return head_; }
+  bool complete() const { return head_ && outstanding_ == 0; }
+
+  /// From now on the body is counted, but not kept. Only once there is a head.
+  void discard_body();
+
+  /// How many bytes are held.
+  size_t buffered() const { return buffer_.size(); }
+  Bytes take_body() { return std::move(buffer_); }
+
+ private:
+  Result<> feed_head(ByteView bytes);
+  void feed_body(ByteView bytes);
+
+  /// The head until it is parsed, then the body.
+  Bytes buffer_;
+  std::optional<Head> head_;
+  size_t outstanding_ = 0;
+  bool keeps_body_ = true;
+};
+
+}  // namespace klv::proto::http

@@ -1,0 +1,27 @@
+#include "core/proto/sync_request.h"
+
+#include "core/proto/changes.h"
+#include "core/proto/frame.h"
+
+namespace klv::proto {
+
+SyncRequest SyncRequest::sign(const netstate::NetworkId& network, const SecretKey& signer, UnixTime time,
+                              std::vector<Hash> have, std::vector<netstate::Change> changes) {
+  return {Credentials::sign(network, signer, time, std::move(have)), std::move(changes)};
+}
+
+Result<SyncRequest> SyncRequest::from_bytes(ByteView bytes) {
+  const std::vector<ByteView> parts = KLV_TRY(unframe(bytes));
+  if (parts.size() < part_count) return fail("sync needs key, time, signature and have");
+  Credentials credentials = KLV_TRY(from_parts(std::span(parts).first<part_count>()));
+  auto changes = KLV_TRY(decode_change_parts(std::span(parts).subspan(part_count)));
+  return SyncRequest{std::move(credentials), std::move(changes)};
+}
+
+Bytes SyncRequest::to_bytes() const {
+  Bytes bytes = to_frame();
+  append(bytes, encode_changes(changes));
+  return bytes;
+}
+
+}  // namespace klv::proto
