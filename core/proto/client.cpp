@@ -1,10 +1,9 @@
 #include "core/proto/client.h"
 
-#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include "core/proto/endpoint.h"
-#include "core/proto/timed_socket.h"
+#include "core/proto/tls_stream.h"
 #include "core/transport/pin.h"
 
 namespace klv::proto {
@@ -15,18 +14,11 @@ using transport::OpenSslPtr;
 
 /// What a browser offers.
 constexpr std::string_view application_protocols = "\x02h2\x08http/1.1";
-constexpr size_t max_record_size = 16384;
 
-/// A TLS session that talks to memory, so that all waiting is the socket's.
 Result<OpenSslPtr<SSL>> make_session(const Hash& pin, const std::string& name) {
   const auto context = KLV_TRY(transport::PinVerifier(pin).client_context());
   OpenSslPtr<SSL> session(SSL_new(context.get()));
-  OpenSslPtr<BIO> incoming(BIO_new(BIO_s_mem()));
-  OpenSslPtr<BIO> outgoing(BIO_new(BIO_s_mem()));
-  if (!session || !incoming || !outgoing) return fail_openssl();
-  SSL_set_bio(session.get(), incoming.release(), outgoing.release());
-  // Content-Length tells a whole answer from one that was cut short.
-  SSL_set_options(session.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+  if (!session) return fail_openssl();
 
   const ByteView protocols = bytes_of(application_protocols);
   if (SSL_set_alpn_protos(session.get(), protocols.data(), protocols.size()) != 0) return fail_openssl();
@@ -34,75 +26,6 @@ Result<OpenSslPtr<SSL>> make_session(const Hash& pin, const std::string& name) {
   if (!is_ipv6 && !SSL_set_tlsext_host_name(session.get(), name.c_str())) return fail_openssl();
   return session;
 }
-
-class TlsStream {
- public:
-  TlsStream(TimedSocket& socket, OpenSslPtr<SSL> session) : socket_(socket), session_(std::move(session)) {}
-
-  Result<> handshake() {
-    const auto result = complete([&] { return SSL_connect(session_.get()); });
-    if (SSL_get_verify_result(session_.get()) != X509_V_OK) {
-      return fail("node certificate does not match the pin");
-    }
-    if (KLV_TRY(result) == 0) return fail("closed during the TLS handshake");
-    return {};
-  }
-
-  Result<> write(ByteView bytes) {
-    while (!bytes.empty()) {
-      const int size = std::min(bytes.size(), max_record_size);
-      const int count = KLV_TRY(complete([&] { return SSL_write(session_.get(), bytes.data(), size); }));
-      if (count == 0) return fail(std::make_error_code(std::errc::broken_pipe));
-      bytes = bytes.subspan(count);
-    }
-    return {};
-  }
-
-  /// The filled start of `buffer`: empty once the server has closed.
-  Result<ByteView> read(MutableByteView buffer) {
-    return buffer.first(
-        KLV_TRY(complete([&] { return SSL_read(session_.get(), buffer.data(), buffer.size()); })));
-  }
-
- private:
-  /// Repeats an OpenSSL call until it has had all the input that it needs. 0 is the end of the stream.
-  Result<int> complete(auto call) {
-    for (;;) {
-      ERR_clear_error();
-      const int count = call();
-      const int error = SSL_get_error(session_.get(), count);
-      if (error == SSL_ERROR_ZERO_RETURN || error == SSL_ERROR_SYSCALL) return 0;
-      if (error != SSL_ERROR_NONE && error != SSL_ERROR_WANT_READ) return fail_openssl();
-      KLV_TRY(send_pending());
-      if (error == SSL_ERROR_NONE) return count;
-      KLV_TRY(receive_more());
-    }
-  }
-
-  Result<> send_pending() {
-    BIO* outgoing = SSL_get_wbio(session_.get());
-    char* pending = nullptr;
-    const size_t size = BIO_get_mem_data(outgoing, &pending);
-    KLV_TRY(socket_.send_all(bytes_of({pending, size})));
-    BIO_reset(outgoing);
-    return {};
-  }
-
-  Result<> receive_more() {
-    BIO* incoming = SSL_get_rbio(session_.get());
-    std::array<uint8_t, max_record_size> buffer;
-    const ByteView received = KLV_TRY(socket_.receive(buffer));
-    if (received.empty()) {
-      BIO_set_mem_eof_return(incoming, 0);
-    } else if (BIO_write(incoming, received.data(), received.size()) <= 0) {
-      return fail_openssl();
-    }
-    return {};
-  }
-
-  TimedSocket& socket_;
-  OpenSslPtr<SSL> session_;
-};
 
 Bytes request_bytes(std::string_view host, std::string_view path, ByteView body) {
   const std::string head = fmt::format(
@@ -136,11 +59,13 @@ Result<http::Response> post(const Server& server, std::string_view path, ByteVie
   const auto start = TimedSocket::Clock::now();
   const std::string name = server_name(server.endpoint.host);
   TimedSocket socket(std::move(stop));
-  TlsStream stream(socket, KLV_TRY(make_session(server.pin, name)));
+  TlsStream stream = KLV_TRY(TlsStream::over(socket, KLV_TRY(make_session(server.pin, name))));
 
   socket.set_deadline(start + std::min(limits.connect, limits.total));
   KLV_TRY(socket.connect(server.endpoint));
-  KLV_TRY(stream.handshake());
+  const Result<> shaken = stream.handshake();
+  if (stream.refused_certificate()) return fail("node certificate does not match the pin");
+  KLV_TRY(shaken);
 
   socket.set_deadline(start + limits.total);
   KLV_TRY(stream.write(request_bytes(name, path, body)));
