@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
           {
               gen_obfs_command(),
               gen_cert_command(),
+              serve_command(),
           },
   };
   return execute(program, {argv + 1, argv + argc});

@@ -8,5 +8,6 @@ namespace klv::cli {
 
 Command gen_obfs_command();
 Command gen_cert_command();
+Command serve_command();
 
 }  // namespace klv::cli

@@ -1,0 +1,123 @@
+#include "node/fronts/tls_tunnel.h"
+
+#include <netinet/tcp.h>
+
+#include "core/transport/shape.h"
+#include "node/fronts/scratch.h"
+
+namespace klv::tls_front {
+namespace {
+
+using namespace node;
+using namespace transport;
+
+/// What padding and a TLS record add to a full-sized message at most; small ones may make the buffer grow.
+constexpr size_t record_overhead = 288;
+
+/// Left alone, the kernel would queue megabytes for a slow client, and every packet would wait behind them.
+void limit_unsent_bytes(int fd) {
+  const int limit = 256 << 10;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &limit, sizeof limit);
+}
+
+class Tunnel {
+ public:
+  Tunnel(TlsStream& client, UdpSocket upstream, const Limits& limits)
+      : client_(client), upstream_(std::move(upstream)), limits_(limits) {}
+
+  Task<Result<>> run(Bytes after_token) {
+    limit_unsent_bytes(client_.tcp().fd());
+    co_await join(end_with(client_to_wg(std::move(after_token))), end_with(wg_to_client()));
+    co_return result_.value_or(Result<>());
+  }
+
+ private:
+  /// The pump that ends first decides the result, and stops the other.
+  Task<> end_with(Task<Result<>> pump) {
+    Result<> result = co_await std::move(pump);
+    if (!result_) result_ = std::move(result);
+    client_.tcp().readiness().interrupt();
+    from_wg_.interrupt();
+  }
+
+  Task<Result<>> client_to_wg(Bytes after_token) {
+    KLV_CO_TRY(relay_frames(after_token));
+    while (true) {
+      while (const auto count = KLV_CO_TRY(client_.try_read(scratch_.staging))) {
+        if (*count == 0) co_return frames_.finish();
+        KLV_CO_TRY(relay_frames(MutableByteView(scratch_.staging).first(*count)));
+      }
+      KLV_CO_TRY(co_await client_.tcp().readiness().readable(last_frame_ + limits_.client_silence));
+      KLV_CO_TRY(client_.pull(scratch_.incoming));
+    }
+  }
+
+  /// The frames before a bad one are still sent on.
+  Result<> relay_frames(MutableByteView bytes) {
+    scratch_.outgoing.clear();
+    const Result<size_t> frames = unwrap(bytes, scratch_.outgoing);
+    KLV_TRY(upstream_.send(scratch_.outgoing));
+    if (KLV_TRY(frames) > 0) last_frame_ = Clock::now();
+    return {};
+  }
+
+  /// Gives the number of frames, chaff included.
+  Result<size_t> unwrap(MutableByteView bytes, std::vector<ByteView>& messages) {
+    size_t count = 0;
+    frames_.feed(bytes);
+    while (const auto body = KLV_TRY(frames_.next())) {
+      if (const auto payload = KLV_TRY(shape::decode(*body))) messages.push_back(*payload);
+      ++count;
+    }
+    return count;
+  }
+
+  Task<Result<>> wg_to_client() {
+    while (true) {
+      const Result<> ready = co_await from_wg_.readable(after(draw_chaff_pause()));
+      if (!ready && !ready.error().is(std::errc::timed_out)) co_return ready;
+      KLV_CO_TRY(ready ? queue_waiting_messages() : queue_frame({}));
+      KLV_CO_TRY(co_await client_.flush(never));
+    }
+  }
+
+  Duration draw_chaff_pause() {
+    return Duration(
+        scratch_.random.between(limits_.min_chaff_pause.count(), limits_.max_chaff_pause.count()));
+  }
+
+  Result<> queue_waiting_messages() {
+    const auto messages = KLV_TRY(scratch_.batch.receive(upstream_));
+    size_t size = 0;
+    for (const auto& message : messages) size += message.bytes.size() + record_overhead;
+    client_.reserve(size);
+    for (const auto& message : messages) KLV_TRY(queue_frame(message.bytes));
+    return {};
+  }
+
+  Result<> queue_frame(ByteView payload) {
+    if (payload.size() > shape::max_payload) return fail("no frame can carry {} bytes", payload.size());
+    const MutableByteView room = scratch_.staging;
+    std::ranges::copy(payload, room.begin() + shape::payload_offset);
+    return client_.queue(room.first(shape::frame_in_place(room, payload.size(), scratch_.random)));
+  }
+
+  TlsStream& client_;
+  const UdpSocket upstream_;
+  const Limits& limits_;
+  Scratch& scratch_ = Scratch::of_this_thread();
+
+  Readiness from_wg_{upstream_.fd()};
+  frame_codec::Reader frames_;
+  Instant last_frame_ = Clock::now();
+  std::optional<Result<>> result_;
+};
+
+}  // namespace
+
+Task<Result<>> run_tunnel(TlsStream& client, Bytes after_token, UdpSocket upstream, const Limits& limits) {
+  Tunnel tunnel(client, std::move(upstream), limits);
+  co_return co_await tunnel.run(std::move(after_token));
+}
+
+}  // namespace klv::tls_front
