@@ -1,0 +1,79 @@
+#include "core/api/network_copy.h"
+
+#include "core/api/json.h"
+#include "core/netstate/guest_view.h"
+#include "core/proto/changes.h"
+
+namespace klv::api {
+namespace {
+
+using namespace netstate;
+
+constexpr std::string_view log_kind = "log";
+constexpr std::string_view bundle_kind = "bundle";
+
+struct StoredCopy {
+  bool is_bundle;
+  Bytes bytes;
+};
+
+Result<StoredCopy> stored_copy(const Request& request) {
+  const std::string kind = request.optional_text("kind").value_or(std::string(log_kind));
+  if (kind == bundle_kind && request["copy"] == "") return fail("empty bundle");
+  const std::string text = KLV_TRY(request.text("copy"));
+  if (kind != log_kind && kind != bundle_kind) return fail("unknown copy kind {}", kind);
+  return StoredCopy{kind == bundle_kind, KLV_TRY(base64::decode(text))};
+}
+
+Json reply_of(std::string_view kind, ByteView bytes, const NetworkId& network) {
+  return {{"kind", kind}, {"copy", base64::encode(bytes)}, {"network_id", network.to_hex()}};
+}
+
+}  // namespace
+
+Result<NetworkCopy> NetworkCopy::read(const Request& request, std::string_view keyless) {
+  const auto [is_bundle, bytes] = KLV_TRY(stored_copy(request));
+  if (!is_bundle) return of_log(KLV_TRY(Log::from_bytes(bytes)));
+
+  Bundle bundle = KLV_TRY(proto::decode_changes(bytes));
+  const auto guest = KLV_TRY(request.identity("device"));
+  if (!guest) return fail("{}", keyless);
+  return of_bundle(std::move(bundle), *guest);
+}
+
+Result<NetworkCopy> NetworkCopy::receive(Bundle changes, const NetworkId& network, const PublicKey& device) {
+  if (std::ranges::any_of(changes, [&](const Change& change) { return change.network() != network; }))
+    return fail("the node answered for another network");
+
+  Log log(network);
+  log.insert_all(changes);
+  if (log.size() > 0 && log.state()->authority(device) == Role::member) return of_log(std::move(log));
+  return of_bundle(std::move(changes), device);
+}
+
+Result<NetworkCopy> NetworkCopy::of_log(Log log) {
+  auto state = log.state();
+  if (!state) return fail("no genesis");
+  return NetworkCopy(std::move(log), std::move(state));
+}
+
+Result<NetworkCopy> NetworkCopy::of_bundle(Bundle bundle, const PublicKey& guest) {
+  auto state = std::make_shared<const State>(KLV_TRY(guest_state(bundle, guest)));
+  return NetworkCopy(std::move(bundle), std::move(state));
+}
+
+Json NetworkCopy::to_reply() const {
+  return log() ? reply_with(*log()) : reply_of(bundle_kind, proto::encode_changes(*bundle()), state_->id);
+}
+
+Result<Log> read_log(const Request& request, std::string_view for_guests) {
+  const auto [is_bundle, bytes] = KLV_TRY(stored_copy(request));
+  if (is_bundle) return fail("{}", for_guests);
+  Log log = KLV_TRY(Log::from_bytes(bytes));
+  if (log.size() == 0) return fail("no genesis");
+  return log;
+}
+
+Json reply_with(const Log& log) { return reply_of(log_kind, log.to_bytes(), log.network()); }
+
+}  // namespace klv::api
