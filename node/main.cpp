@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
               gen_obfs_command(),
               gen_cert_command(),
               serve_command(),
+              agent_command(),
           },
   };
   return execute(program, {argv + 1, argv + argc});

@@ -9,5 +9,6 @@ namespace klv::cli {
 Command gen_obfs_command();
 Command gen_cert_command();
 Command serve_command();
+Command agent_command();
 
 }  // namespace klv::cli

@@ -1,0 +1,114 @@
+#include "node/agent/core.h"
+
+#include "core/proto/changes.h"
+#include "core/proto/paths.h"
+#include "core/proto/sync_request.h"
+#include "node/agent/logger.h"
+
+namespace klv::agent {
+namespace {
+
+using netstate::Change;
+using netstate::NodeUpdate;
+using netstate::Role;
+
+constexpr std::string_view no_network = "no network yet";
+constexpr std::string_view unknown_key = "unknown or revoked key";
+
+/// What the self description leaves out stays as it is recorded.
+NodeUpdate wanted_contact(NodeUpdate recorded, const SelfInfo& self) {
+  if (!self.endpoints.empty()) recorded.endpoints = self.endpoints;
+  if (self.tls_pin) recorded.tls_pin = self.tls_pin;
+  if (self.country) recorded.country = self.country;
+  if (self.time_zone) recorded.time_zone = self.time_zone;
+  return recorded;
+}
+
+/// A guest's view lacks ancestors, so only the very changes that it names can be left out.
+std::vector<Change> without(std::vector<Change> view, std::vector<Hash> have) {
+  std::ranges::sort(have);
+  std::erase_if(view, [&](const Change& change) { return std::ranges::binary_search(have, change.hash()); });
+  return view;
+}
+
+}  // namespace
+
+Core::Core(Identity identity, netstate::Log log) : identity_(std::move(identity)), log_(std::move(log)) {
+  refresh();
+}
+
+const netstate::Node* Core::own_record() const {
+  if (!state()) return nullptr;
+  const auto record = state()->nodes.find(identity_.key.public_key());
+  return record == state()->nodes.end() ? nullptr : &record->second;
+}
+
+Answer Core::handle(std::string_view route, ByteView body, UnixTime now) {
+  if (route == proto::route::join) return join(body, now);
+  if (route == proto::route::sync) return sync(body, now);
+  return {not_found()};
+}
+
+netstate::InsertReport Core::insert(std::span<const Change> changes) {
+  const netstate::InsertReport report = log_.insert_all(changes);
+  if (report.added > 0) refresh();
+  return report;
+}
+
+Result<bool> Core::merge(const netstate::Log& other) {
+  if (other.network() != log_.network()) return fail("log is for another network");
+  return insert(other.missing({})).added > 0;
+}
+
+Answer Core::join(ByteView body, UnixTime now) {
+  const auto request = netstate::JoinRequest::from_bytes(body);
+  if (!request) return refusal(400, request.error());
+  if (!state()) return refusal(503, no_network);
+  const auto address = state()->check_join(*request, identity_.key.public_key(), now);
+  if (!address) return refusal(403, address.error());
+  const auto appended = log_.append(identity_.key, netstate::Join{*request, *address}, now);
+  if (!appended) return refusal(500, appended.error());
+
+  refresh();
+  logger.info("join accepted");
+  return {{.body = proto::encode_changes(log_.changes_for(request->device.key))},
+          {.persist = {log_.network()}}};
+}
+
+Answer Core::sync(ByteView body, UnixTime now) {
+  auto request = proto::SyncRequest::from_bytes(body);
+  if (!request) return refusal(400, request.error());
+  if (!state()) return refusal(503, no_network);
+  if (const auto valid = request->verify(log_.network(), now); !valid) return refusal(403, valid.error());
+  if (state()->authority(request->key) == Role::none) return refusal(403, unknown_key);
+
+  const netstate::InsertReport report = insert(request->changes);
+  if (report.rejected > 0 || report.orphans > 0) {
+    logger.debug("sync upload", {{"rejected", report.rejected}, {"orphans", report.orphans}});
+  }
+  Answer answer{sync_response(request->key, std::move(request->have))};
+  if (report.added > 0) answer.effects.persist.insert(log_.network());
+  return answer;
+}
+
+Response Core::sync_response(const PublicKey& asker, std::vector<Hash> have) const {
+  // An upload may have revoked its own sender.
+  const Role role = state()->authority(asker);
+  if (role == Role::none) return Response::text(403, unknown_key);
+
+  const auto changes =
+      role == Role::guest ? without(log_.changes_for(asker), std::move(have)) : log_.missing(have);
+  return Response{.body = proto::encode_changes(changes)}.header(std::string(proto::heads_header_name),
+                                                                 proto::heads_header(log_.heads()));
+}
+
+void Core::refresh() {
+  const netstate::Node* record = own_record();
+  if (!record) return;
+  NodeUpdate wanted = wanted_contact(record->contact, identity_.self_info);
+  if (wanted == record->contact) return;
+  const auto appended = log_.append(identity_.key, std::move(wanted), unix_now());
+  if (!appended) logger.warn(appended.error().within("UpdateSelf").message);
+}
+
+}  // namespace klv::agent

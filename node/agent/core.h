@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/netstate/log.h"
+#include "node/agent/answer.h"
+#include "node/agent/self_info.h"
+
+namespace klv::agent {
+
+/// Who this node is, in every network.
+struct Identity {
+  SecretKey key;
+  SelfInfo self_info;
+};
+
+/// The agent's copy of one network. Whenever its log grows, it brings the node's own record in line with the
+/// self description.
+class Core {
+ public:
+  Core(Identity identity, netstate::Log log);
+
+  const netstate::Log& log() const { return log_; }
+  /// Null while the log is empty. Valid until the log grows.
+  const netstate::State* state() const { return log_.state().get(); }
+  /// This node's record; null if the network does not list it.
+  const netstate::Node* own_record() const;
+
+  /// Answers a POST to "join" or "sync". `route` is what follows the network's prefix.
+  Answer handle(std::string_view route, ByteView body, UnixTime now);
+
+  /// Takes in whichever are valid and new.
+  netstate::InsertReport insert(std::span<const netstate::Change> changes);
+
+  /// Takes in a whole log, and says whether it had anything new.
+  Result<bool> merge(const netstate::Log& other);
+
+ private:
+  Answer join(ByteView body, UnixTime now);
+  Answer sync(ByteView body, UnixTime now);
+  Response sync_response(const PublicKey& asker, std::vector<Hash> have) const;
+  void refresh();
+
+  Identity identity_;
+  netstate::Log log_;
+};
+
+}  // namespace klv::agent

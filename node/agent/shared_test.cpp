@@ -1,0 +1,208 @@
+#include "node/agent/shared.h"
+
+#include <thread>
+
+#include "core/base/testing/results.h"
+#include "core/base/testing/temp_folder.h"
+#include "core/proto/paths.h"
+#include "node/agent/gossip.h"
+#include "node/agent/testing/fake_machine.h"
+#include "node/agent/testing/networks.h"
+
+namespace klv::agent::testing {
+namespace {
+
+using klv::testing::error_of;
+using klv::testing::must;
+using ::testing::Contains;
+using ::testing::StartsWith;
+namespace route = proto::route;
+
+constexpr std::chrono::seconds no_wait{0};
+
+/// An agent on real files, without its threads.
+class Agent {
+ public:
+  explicit Agent(const Story& story, std::string_view name = "node") {
+    must(write_atomic(node_key_file(state()), Story::secret(name).seed()));
+    must(add_operator(state(), Story::key("admin").to_base64()));
+    must(import_log(state(), story.log.to_bytes()));
+    restart();
+  }
+
+  void restart() { shared = must(Shared::load({state(), folder_ / "etc", "wg0"}, machine)); }
+  std::string ask(const Request& request) { return outcome(shared->handle(request)); }
+
+  const fs::path& state() const { return folder_.path(); }
+  fs::path dir(const Story& story) const { return net_dir(state(), story.log.network()); }
+  bool has_saved(const Story& story) const {
+    return must(read_log(dir(story)))->heads() == story.log.heads();
+  }
+
+  FakeMachine machine;
+  std::unique_ptr<Shared> shared;
+
+ private:
+  klv::testing::TempFolder folder_;
+};
+
+/// While it lives, no file can take that name.
+class Obstacle {
+ public:
+  explicit Obstacle(fs::path file) : file_(std::move(file)) {
+    fs::remove(file_);
+    fs::create_directories(file_);
+  }
+  ~Obstacle() { fs::remove(file_); }
+
+ private:
+  fs::path file_;
+};
+
+class SharedTest : public ::testing::Test {
+ protected:
+  Request unshare(const Story& story) const {
+    return operator_call(home, route::unshare, now, copy_of(story.log.network()));
+  }
+  Request share(uint32_t uses) const {
+    return operator_call(home, route::share, now, grant(now + 200, uses).to_bytes());
+  }
+
+  const UnixTime now = unix_now();
+  const std::string not_saved = "500 the server could not save its state";
+  Story home;
+  Agent agent{home};
+};
+
+TEST_F(SharedTest, NothingSucceedsUntilAFailedSaveHasBeenMadeUp) {
+  home.add_member("ann");
+  {
+    const Obstacle obstacle(agent.dir(home) / "log.bin");
+    EXPECT_EQ(agent.ask(sync(home, "admin", now)), not_saved);
+    EXPECT_TRUE(agent.shared->enforce_wake.wait_for(no_wait, {}));
+    EXPECT_EQ(agent.ask(sync(home, "admin", now)), not_saved) << "though it brings nothing new";
+    EXPECT_EQ(agent.ask(post("/", {})), "404");
+  }
+  agent.shared->watch_files();
+  EXPECT_TRUE(agent.has_saved(home));
+
+  EXPECT_EQ(agent.ask(sync(home, "admin", now)), "200");
+  EXPECT_FALSE(agent.shared->enforce_wake.wait_for(no_wait, {}));
+}
+
+TEST_F(SharedTest, ASaveKeepsWhatAnotherProgramWrote) {
+  Story fork = home;
+  fork.add_member("ann");
+  must(import_log(agent.state(), fork.log.to_bytes()));
+  home.add_member("bob");
+  EXPECT_EQ(agent.ask(sync(home, "admin", now)), "200");
+  EXPECT_TRUE(agent.has_saved(home.merge(fork)));
+}
+
+TEST_F(SharedTest, TheWatcherTakesInWhatOthersWroteAndNothingElse) {
+  agent.shared->watch_files();
+  EXPECT_FALSE(agent.shared->gossip_wake.wait_for(no_wait, {}));
+
+  const Story club = network("Club", 7), misplaced = network("Misplaced", 8), damaged = network("Damaged", 9);
+  home.add_member("ann");
+  for (const Story& story : {home, club, misplaced, damaged})
+    must(import_log(agent.state(), story.log.to_bytes()));
+  must(write_log(agent.dir(misplaced), club.log.to_bytes()));
+  must(write_log(agent.dir(damaged), Bytes(9)));
+  fs::remove(agent.state() / "operators");
+  agent.shared->watch_files();
+
+  EXPECT_TRUE(agent.shared->gossip_wake.wait_for(no_wait, {}));
+  EXPECT_EQ(agent.ask(sync(home, "ann", now)), "200");
+  EXPECT_EQ(agent.ask(sync(club, "admin", now)), "200");
+  EXPECT_EQ(agent.ask(sync(misplaced, "admin", now)), "404");
+  EXPECT_EQ(agent.ask(sync(damaged, "admin", now)), "404");
+  EXPECT_EQ(agent.ask(share(1)), "403 not an operator of this server");
+  EXPECT_THAT(error_of(Shared::load({agent.state()}, agent.machine)), StartsWith("log.bin: "));
+}
+
+TEST_F(SharedTest, LeavingAndComingBackBothOutlastARestart) {
+  const Story club = network("Club", 7);
+  agent.ask(share(2));
+  EXPECT_EQ(agent.ask(adoption(club.log)), "200");
+  agent.machine.addresses = "inet 10.7.0.1/16";
+  {
+    const Obstacle obstacle(agent.state() / "left");
+    EXPECT_EQ(agent.ask(unshare(club)), not_saved);
+  }
+  EXPECT_THAT(agent.machine.commands, Contains("ip addr del 10.7.0.1/16 dev wg0"));
+  EXPECT_FALSE(fs::exists(agent.dir(club)));
+  agent.shared->watch_files();
+  agent.restart();
+  EXPECT_EQ(agent.ask(sync(club, "admin", now)), "410 server left this network");
+
+  EXPECT_EQ(agent.ask(adoption(club.log)), "200");
+  agent.restart();
+  EXPECT_EQ(agent.ask(sync(club, "admin", now)), "200");
+  EXPECT_TRUE(read_meta(agent.dir(club)).adopted);
+}
+
+TEST_F(SharedTest, AShareThatManyRaceForIsSpentExactly) {
+  agent.ask(share(6));
+  std::vector<Request> requests;
+  for (uint8_t number = 1; number <= 8; ++number) requests.push_back(adoption(network("Club", number).log));
+  std::atomic<int> adopted = 0;
+  {
+    std::vector<std::jthread> admins;
+    for (const Request& request : requests)
+      admins.emplace_back([&] { adopted += agent.ask(request) == "200"; });
+    admins.emplace_back([&] { agent.shared->watch_files(); });
+  }
+  EXPECT_EQ(adopted, 6);
+  EXPECT_TRUE(read_shares(agent.state()).empty());
+  EXPECT_EQ(list_net_dirs(agent.state()).size(), 7);
+}
+
+class Gossip : public ::testing::Test {
+ protected:
+  static Story with_more_nodes() {
+    Story story;
+    netstate::AddNode second = story.node_named("second");
+    second.contact.tls_pin = Hash();
+    story.sign("admin", second);
+    story.add_node("without a pin");
+    return story;
+  }
+
+  /// Returns how many requests it made, of which the first `working` get through.
+  int run_round(int working = 2) {
+    int requests = 0;
+    gossip::run_round(*ours.shared, [&](const gossip::Peer& peer, std::string_view path, ByteView body) {
+      EXPECT_EQ(peer.server.endpoint.to_string(), "second.example:443");
+      if (++requests > working) return Response::text(503, "gone");
+      return theirs.shared->handle(post(std::string(path), copy_of(body)));
+    });
+    return requests;
+  }
+
+  Story here = with_more_nodes();
+  Story there = here;
+  Agent ours{here};
+  Agent theirs{there, "second"};
+};
+
+TEST_F(Gossip, WhatWasPulledIsSavedAndEnforcedEvenIfThePushFails) {
+  here.add_member("ann");
+  there.sign("admin", netstate::RevokeDevice{Story::key("laptop")});
+  ours.ask(sync(here, "admin", unix_now()));
+  theirs.ask(sync(there, "admin", unix_now()));
+  ours.shared->enforce_wake.wait_for(no_wait, {});
+  here.merge(there);
+
+  EXPECT_EQ(run_round(1), 2);
+  EXPECT_TRUE(ours.has_saved(here));
+  EXPECT_TRUE(ours.shared->enforce_wake.wait_for(no_wait, {}));
+
+  EXPECT_EQ(run_round(), 2);
+  EXPECT_TRUE(theirs.has_saved(here));
+  EXPECT_EQ(run_round(), 1);
+  EXPECT_FALSE(ours.shared->enforce_wake.wait_for(no_wait, {}));
+}
+
+}  // namespace
+}  // namespace klv::agent::testing
