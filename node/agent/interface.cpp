@@ -38,12 +38,13 @@ Result<> ensure_key_file(Runner& runner, const fs::path& file) {
 Result<std::string> ensure_interface(Runner& runner, const std::string& name, uint16_t port,
                                      const fs::path& state) {
   Interface interface(runner, name);
-  if (auto key = interface.public_key()) return key;
+  const Result<std::string> key = interface.public_key();
+  if (key && *key != "(none)") return key;
 
   const fs::path key_file = wg_key_file(state);
   KLV_TRY(ensure_key_file(runner, key_file));
   if (!is_utf8(key_file.native())) return fail("path");
-  KLV_TRY(runner.run("ip", {"link", "add", name, "type", "wireguard"}));
+  if (!key) KLV_TRY(runner.run("ip", {"link", "add", name, "type", "wireguard"}));
   KLV_TRY(runner.run("wg", {"set", name, "listen-port", std::to_string(port), "private-key", key_file}));
   KLV_TRY(runner.run("ip", {"link", "set", name, "up"}));
   return interface.public_key();

@@ -15,7 +15,8 @@ namespace klv::agent {
 inline fs::path wg_key_file(const fs::path& state) { return state / "wg.key"; }
 
 /// Creates the interface and brings it up, unless it exists, and returns its public key as `wg` prints it.
-/// The private key is kept in `state`, and made when there is none.
+/// One that a failed run has left without a key is finished. The private key is kept in `state`, and made
+/// when there is none.
 Result<std::string> ensure_interface(Runner& runner, const std::string& name, uint16_t port,
                                      const fs::path& state);
 

@@ -36,8 +36,9 @@ Result<std::string> text_in(const UniqueFd& stream) {
   return lossy_utf8(text_of(content));
 }
 
+/// With no `streams`, the child has ours.
 Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& arguments,
-                    const Streams& streams) {
+                    std::span<const UniqueFd> streams) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -48,13 +49,19 @@ Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& 
     ::posix_spawn_file_actions_adddup2(&actions, streams[fd].get(), fd);
   }
   // A child that held one of our sockets would keep its connection open.
-  ::posix_spawn_file_actions_addclosefrom_np(&actions, std::ssize(streams));
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
   pid_t child = 0;
   const int error = ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return fail(std::error_code(error, std::generic_category()));
   return child;
+}
+
+Result<bool> succeeds(pid_t child) {
+  int status = 0;
+  if (TEMP_FAILURE_RETRY(::waitpid(child, &status, 0)) < 0) return fail_errno();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -64,11 +71,13 @@ Result<std::string> System::run(const std::string& program, const std::vector<st
   const Streams streams = KLV_TRY(with_context(make_streams(input), "{}", program));
   const pid_t child = KLV_TRY(with_context(spawn(program, arguments, streams), "{}", program));
 
-  int status = 0;
-  if (TEMP_FAILURE_RETRY(::waitpid(child, &status, 0)) < 0) return fail_errno();
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return text_in(streams[STDOUT_FILENO]);
+  if (KLV_TRY(succeeds(child))) return text_in(streams[STDOUT_FILENO]);
   const std::string complaint = KLV_TRY(text_in(streams[STDERR_FILENO]));
   return fail("{} {}: {}", program, fmt::join(arguments, " "), trim(complaint));
+}
+
+Result<bool> run_attached(const std::string& program, const std::vector<std::string>& arguments) {
+  return succeeds(KLV_TRY(with_context(spawn(program, arguments, {}), "{}", program)));
 }
 
 }  // namespace klv::agent

@@ -24,4 +24,7 @@ class System final : public Runner {
                           std::string_view input = {}) override;
 };
 
+/// Lets the program use our own standard streams, waits for it, and says whether it ended with status 0.
+Result<bool> run_attached(const std::string& program, const std::vector<std::string>& arguments);
+
 }  // namespace klv::agent
