@@ -30,7 +30,9 @@ int main(int argc, char** argv) {
           {
               gen_obfs_command(),
               gen_cert_command(),
+              cert_command(),
               serve_command(),
+              init_command(),
               agent_command(),
           },
   };

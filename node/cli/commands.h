@@ -8,7 +8,9 @@ namespace klv::cli {
 
 Command gen_obfs_command();
 Command gen_cert_command();
+Command cert_command();
 Command serve_command();
+Command init_command();
 Command agent_command();
 
 }  // namespace klv::cli

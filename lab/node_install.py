@@ -1,0 +1,50 @@
+"""Making a rented server a node, as the app's installer does."""
+
+import json
+
+from .host import BUILD
+from .waiting import wait_for
+
+PROGRAM = "/usr/local/bin/klv-node"
+
+
+def upload_node(server, path=PROGRAM):
+    server.write(path, (BUILD / "bin/klv-node").read_bytes(), 0o755)
+
+
+def init_command(server, *options):
+    return [PROGRAM, "init", "--public-host", server.address, "--wg-interface", "klv0", *options]
+
+
+def wait_for_node(server):
+    """systemd calls a service started before it listens."""
+    listeners = "ss -Hlntp | grep -c klv-node"
+    wait_for(lambda: server.output(listeners, check=False) == "2", f"the fronts and the agent of {server.name}")
+
+
+def install_node(server, *init_options):
+    """Returns what `klv-node init` says about the node, once its fronts and its agent listen."""
+    upload_node(server)
+    description = json.loads(server.output(*init_command(server, *init_options)))
+    wait_for_node(server)
+    return description
+
+
+def import_network(server, network):
+    """Returns once the agent serves the network and has restarted the fronts for it."""
+    server.run(PROGRAM, "agent", "import", "-", input=network.log)
+    settled = f"test -e /etc/kalvoren/obfs.d/{network.id}.conf && test ! -e /var/lib/kalvoren/fronts-restart-owed"
+    wait_for(lambda: server.succeeds(settled), f"{server.name} to serve the network")
+    wait_for_node(server)
+
+
+def add_node(server, network, *init_options):
+    """All that it takes to make a fresh server a node of the network, under the server's name."""
+    options = ["--operator", network.operator, *init_options]
+    if network.obfuscation:
+        server.write("/tmp/obfs.conf", network.obfuscation, 0o600)
+        options += ["--obfs-file", "/tmp/obfs.conf"]
+    description = install_node(server, *options)
+    network.add_node(description, server.name)
+    import_network(server, network)
+    return description
