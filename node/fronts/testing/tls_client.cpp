@@ -1,0 +1,67 @@
+#include "node/fronts/testing/tls_client.h"
+
+#include <csignal>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include "core/base/testing/results.h"
+#include "core/transport/pin.h"
+
+namespace klv::testing {
+
+UniqueFd connect_tcp(const transport::SocketAddress& server) {
+  std::signal(SIGPIPE, SIG_IGN);
+  UniqueFd fd(::socket(server.family(), SOCK_STREAM, 0));
+  const timeval patience{.tv_sec = 30};
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  EXPECT_EQ(::connect(fd.get(), server.data(), server.size()), 0);
+  return fd;
+}
+
+Result<TlsClient> TlsClient::connect(const transport::SocketAddress& server, const Hash& pin,
+                                     const Hello& hello) {
+  TlsClient client;
+  client.fd_ = connect_tcp(server);
+  client.session_.reset(SSL_new(must(transport::PinVerifier(pin).client_context()).get()));
+  SSL* session = client.session_.get();
+  SSL_set_fd(session, client.fd_.get());
+  if (!hello.server_name.empty()) SSL_set_tlsext_host_name(session, hello.server_name.c_str());
+  SSL_set_alpn_protos(session, bytes_of(hello.protocols).data(), hello.protocols.size());
+  if (SSL_connect(session) != 1) return transport::fail_openssl();
+  return client;
+}
+
+void TlsClient::write(ByteView bytes) {
+  size_t count = 0;
+  EXPECT_TRUE(SSL_write_ex(session_.get(), bytes.data(), bytes.size(), &count));
+}
+
+void TlsClient::close() { SSL_shutdown(session_.get()); }
+
+Bytes TlsClient::read_record() {
+  Bytes record(SSL3_RT_MAX_PLAIN_LENGTH);
+  size_t count = 0;
+  if (!SSL_read_ex(session_.get(), record.data(), record.size(), &count) &&
+      SSL_get_error(session_.get(), 0) == SSL_ERROR_WANT_READ) {
+    throw std::runtime_error("the server neither wrote nor closed");
+  }
+  ERR_clear_error();
+  record.resize(count);
+  return record;
+}
+
+std::string TlsClient::read_to_end() {
+  std::string text;
+  for (Bytes record; !(record = read_record()).empty();) text += text_of(record);
+  return text;
+}
+
+std::string TlsClient::protocol() const {
+  const uint8_t* name = nullptr;
+  unsigned size = 0;
+  SSL_get0_alpn_selected(session_.get(), &name, &size);
+  return std::string(text_of({name, size}));
+}
+
+}  // namespace klv::testing

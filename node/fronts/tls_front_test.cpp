@@ -1,0 +1,249 @@
+#include "node/fronts/tls_front.h"
+
+#include <thread>
+
+#include "core/base/testing/results.h"
+#include "core/base/testing/temp_folder.h"
+#include "core/obfs/testing/samples.h"
+#include "core/transport/pin.h"
+#include "core/transport/shape.h"
+#include "core/transport/testing/udp_peer.h"
+#include "node/common/certificate.h"
+#include "node/fronts/testing/tls_client.h"
+
+namespace klv::tls_front {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace klv::testing;
+using namespace transport;
+using node::Task;
+using ::testing::StartsWith;
+
+const SocketAddress any_port = *SocketAddress::parse("127.0.0.1:0");
+
+Task<> expect_no_end(Task<Result<>> task) { ADD_FAILURE() << error_of(co_await std::move(task)); }
+
+/// Stands in for the agent: sends back all that it got, once the client has ended its sending.
+Task<> echo(node::TcpStream stream) {
+  Bytes all, piece(4096);
+  while (const size_t count = (co_await stream.read_some(piece, node::never)).value_or(0)) {
+    append(all, ByteView(piece).first(count));
+  }
+  std::ignore = co_await stream.write_all(all, node::never);
+}
+
+class TlsFrontTest : public ::testing::Test {
+ protected:
+  void start(const node::Limits& limits = {}) {
+    auto listener = must(node::TcpListener::bind(any_port));
+    front = listener.address();
+    Config config{.tls = must(server_config(folder / "tls.crt", folder / "tls.key", folder.path())),
+                  .tokens = {auth_token(sample_params(0)), token},
+                  .upstream = wireguard.address(),
+                  .agent = agent ? agent->address() : any_port,
+                  .limits = limits};
+    runtime.spawn(expect_no_end(run(runtime, std::move(listener), std::move(config))));
+  }
+
+  void start_agent() {
+    agent = must(node::TcpListener::bind(any_port));
+    runtime.spawn(
+        expect_no_end(agent->accept_loop([&](auto stream) { runtime.spawn(echo(std::move(stream))); })));
+  }
+
+  TlsClient connect() { return must(TlsClient::connect(front, pin)); }
+
+  TlsClient open_tunnel() {
+    TlsClient client = connect();
+    client.write(token);
+    return client;
+  }
+
+  Bytes frames(const std::vector<Bytes>& payloads) {
+    Bytes stream;
+    for (const Bytes& payload : payloads) must(frame_codec::write(stream, shape::encode(payload, random)));
+    return stream;
+  }
+
+  /// Each record must be one whole frame.
+  static Bytes read_payload(TlsClient& client) {
+    Bytes record = client.read_record();
+    if (record.size() < 2 || load_be<uint16_t>(record.data()) != record.size() - 2) {
+      throw std::runtime_error("a record that is not one frame");
+    }
+    return copy_of(must(shape::decode(MutableByteView(record).subspan(2))).value_or(MutableByteView()));
+  }
+
+  const TempFolder folder;
+  const Hash pin = must(node::write_self_signed("node.example", folder.path()));
+  const Token token = auth_token(sample_params(1));
+  FastRandom random;
+  UdpPeer wireguard;
+  SocketAddress front;
+  std::optional<node::TcpListener> agent;
+  node::Runtime runtime = must(node::Runtime::start(3));
+};
+
+TEST_F(TlsFrontTest, ATunnelLosesNothingWhereverItsRecordsAreCut) {
+  start();
+  std::vector<Bytes> messages{Bytes(148, 1), Bytes(2046, 2)};
+  for (uint8_t i = 0; i < 100; ++i) messages.emplace_back(1400, i);
+  Bytes stream = copy_of(token);
+  append(stream, frames({{}}));
+  append(stream, frames(messages));
+
+  for (const size_t cut : {1, 31, 32, 33, 600, 16000}) {
+    TlsClient client = connect();
+    client.write(ByteView(stream).first(cut));
+    client.write(ByteView(stream).subspan(cut));
+    ASSERT_EQ(wireguard.receive(messages.size()), messages) << cut;
+
+    wireguard.send(messages, wireguard.sender());
+    for (const Bytes& message : messages) ASSERT_EQ(read_payload(client), message);
+  }
+}
+
+TEST_F(TlsFrontTest, AClientThatDoesNotReadHoldsUpNeitherItsOwnSendingNorTheStream) {
+  start();
+  TlsClient client = open_tunnel();
+  for (uint8_t round = 0; round < 250; ++round) {
+    client.write(frames({{round}}));
+    ASSERT_EQ(wireguard.receive()[0], Bytes{round});
+    wireguard.send(std::vector(40, Bytes(1400, round)), wireguard.sender());
+  }
+  for (int i = 0; i < 400; ++i) ASSERT_EQ(read_payload(client), Bytes(1400, i / 40));
+}
+
+TEST_F(TlsFrontTest, ABadFrameEndsTheTunnelAfterThoseBeforeIt) {
+  start();
+  for (const Bytes& bad : {Bytes{8, 1}, Bytes{0, 3, 0, 2, 9}, Bytes{0, 0}}) {
+    TlsClient client = open_tunnel();
+    Bytes stream = frames({{7}});
+    append(stream, bad);
+    client.write(stream);
+    EXPECT_EQ(wireguard.receive()[0], Bytes{7});
+    EXPECT_EQ(client.read_to_end(), "");
+  }
+}
+
+TEST_F(TlsFrontTest, ADatagramThatNoFrameCanCarryEndsTheTunnel) {
+  start();
+  TlsClient client = open_tunnel();
+  client.write(frames({{7}}));
+  wireguard.receive();
+  wireguard.send({Bytes(2047)}, wireguard.sender());
+  EXPECT_EQ(client.read_to_end(), "");
+}
+
+TEST_F(TlsFrontTest, ChaffFillsSilenceAndKeepsATunnelAlive) {
+  constexpr auto silence = 2s;
+  start({.client_silence = silence, .min_chaff_pause = 10ms, .max_chaff_pause = 20ms});
+  TlsClient talking = open_tunnel(), silent = open_tunnel();
+  for (const node::Instant end = node::after(silence + 500ms); node::Clock::now() < end;) {
+    ASSERT_EQ(read_payload(talking), Bytes());
+    talking.write(frames({{}}));
+  }
+  EXPECT_NE(silent.read_to_end(), "");
+}
+
+TEST_F(TlsFrontTest, StrangersGetAWebServersErrorPages) {
+  start();
+  const std::pair<std::string, std::string> cases[] = {
+      {"GET /\r\n\r\n", "404"},
+      {"OPTIONS * HTTP/1.1\r\nHost: node.example\r\n\r\n", "404"},
+      {"POST /_klv/ HTTP/1.1\r\nAgent: is down\r\n\r\n", "404"},
+      {"GET /" + std::string(16379, 'a'), "404"},
+      {"PROPFIND / HTTP/1.1\r\n\r\n", "400"},
+      {"get / HTTP/1.1\r\n\r\n", "400"},
+      {"GO / HTTP/1.1\r\n\r\n", "400"},
+      {"GET\r\n\r\n", "400"},
+      {std::string(text_of(auth_token(sample_params(2)))) + "\r\n\r\n", "400"},
+  };
+  for (const auto& [request, status] : cases) {
+    TlsClient client = connect();
+    client.write(request);
+    EXPECT_THAT(client.read_to_end(), StartsWith("HTTP/1.1 " + status)) << request.substr(0, 40);
+  }
+}
+
+TEST_F(TlsFrontTest, OnlyTheAgentsRequestsPassThroughAndUnchanged) {
+  start_agent();
+  start();
+  Bytes body(3 << 20);
+  random.fill(body);
+  const std::string request = "any /_klv/x HTTP/1.1\r\n\r\n" + std::string(text_of(body));
+  TlsClient client = connect();
+  client.write(request);
+  client.close();
+  EXPECT_TRUE(client.read_to_end() == request);
+
+  for (const char* other : {"GET /_klv HTTP/1.1\r\n\r\n", "GET  /_klv/\r\n\r\n", "GET\r\nX /_klv/\r\n\r\n"}) {
+    client = connect();
+    client.write(other);
+    EXPECT_THAT(client.read_to_end(), StartsWith("HTTP/1.1 40")) << other;
+  }
+}
+
+TEST_F(TlsFrontTest, NoStageWaitsForEver) {
+  start_agent();
+  start({.handshake = 2s, .sniffing = 2s, .web_exchange = 2s, .pass_through = 2s});
+  const UniqueFd before_hello = connect_tcp(front);
+  TlsClient undecided = connect(), in_head = connect(), passed = connect();
+  undecided.write("GET / HTTP/1.1\r\n");
+  in_head.write("GET / HTTP/1.1\r\nHost: node.example\r\n");
+  passed.write("GET /_klv/ HTTP/1.1\r\n\r\n");
+
+  EXPECT_EQ(must(read_to_end(before_hello.get())), Bytes());
+  EXPECT_EQ(undecided.read_to_end(), "");
+  EXPECT_THAT(in_head.read_to_end(), StartsWith("HTTP/1.1 404"));
+  EXPECT_EQ(passed.read_to_end(), "");
+}
+
+TEST_F(TlsFrontTest, BeyondTheLimitConnectionsAreClosedUntilOneEnds) {
+  start({.tls_connections = 2});
+  TlsClient first = open_tunnel(), second = open_tunnel();
+  EXPECT_FALSE(TlsClient::connect(front, pin));
+  first.close();
+  for (const node::Instant limit = node::after(30s); !TlsClient::connect(front, pin);) {
+    ASSERT_LT(node::Clock::now(), limit);
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+TEST_F(TlsFrontTest, EitherFormOfPinIsAcceptedAndNoOther) {
+  start();
+  const auto chain = must(node::pem::certificates(must(read_text(folder / "tls.crt"))));
+  EXPECT_TRUE(TlsClient::connect(front, cert_pin(to_der(*chain[0]))));
+  EXPECT_EQ(error_of(TlsClient::connect(front, Hash())), "certificate verify failed");
+}
+
+TEST_F(TlsFrontTest, OnlyAValidationOfItsNameGetsTheChallengeCertificate) {
+  const Hash challenge = must(node::write_self_signed("a.example", folder / "made"));
+  const std::string file =
+      must(read_text(folder / "made/tls.crt")) + must(read_text(folder / "made/tls.key"));
+  for (const char* name : {"a.example.pem", "made/b.pem", "a..b.pem"})
+    must(write_atomic(folder / name, file));
+  start();
+
+  const std::string acme = "\12acme-tls/1";
+  EXPECT_EQ(must(TlsClient::connect(front, challenge, {"a.example", acme})).protocol(), "acme-tls/1");
+  EXPECT_EQ(must(TlsClient::connect(front, pin, {"a.example", "\2h2\10http/1.1"})).protocol(), "http/1.1");
+  EXPECT_EQ(error_of(TlsClient::connect(front, pin, {"", "\2h2"})), "tlsv1 alert no application protocol");
+  for (const char* name : {"", "b.example", "made/b", "a..b"}) {
+    EXPECT_EQ(error_of(TlsClient::connect(front, challenge, {name, acme})), "sslv3 alert handshake failure");
+  }
+}
+
+TEST_F(TlsFrontTest, FilesThatDoNotMakeACertifiedKeyStopTheStart) {
+  must(node::write_self_signed("node.example", folder / "other"));
+  must(write_atomic(folder / "broken", "-----BEGIN CERTIFICATE-----\nAAAA\n"));
+  EXPECT_FALSE(server_config(folder / "tls.crt", folder / "other/tls.key"));
+  EXPECT_FALSE(server_config(folder / "tls.key", folder / "tls.key"));
+  EXPECT_FALSE(server_config(folder / "broken", folder / "tls.key"));
+  EXPECT_EQ(error_of(server_config(folder / "tls.crt", folder / "tls.crt")),
+            fmt::format("read {}: no usable private key", folder / "tls.crt"));
+}
+
+}  // namespace
+}  // namespace klv::tls_front
