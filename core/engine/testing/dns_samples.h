@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/engine/dns.h"
+
+namespace klv::engine::testing {
+
+struct SampleRecord {
+  /// Empty for a pointer to the question's name.
+  std::string name;
+  dns::Type type;
+  Bytes data;
+};
+
+/// With the id 0x1234, and recursion desired.
+Bytes dns_query(std::string_view name, dns::Type type = dns::Type::a);
+Bytes dns_response(std::string_view name, const std::vector<SampleRecord>& answers);
+
+/// IPv4 packets between a client at 10.0.0.2:4000 and a server at 1.1.1.1.
+Bytes to_server(ByteView payload, uint16_t port = dns::port);
+Bytes from_server(ByteView payload, uint16_t port = dns::port);
+
+}  // namespace klv::engine::testing
