@@ -30,11 +30,16 @@ def install_node(server, *init_options):
     return description
 
 
-def import_network(server, network):
-    """Returns once the agent serves the network and has restarted the fronts for it."""
-    server.run(PROGRAM, "agent", "import", "-", input=network.log)
+def wait_until_serving(server, network):
+    """Until the agent has enforced the network, and has restarted the fronts with its parameters."""
     settled = f"test -e /etc/kalvoren/obfs.d/{network.id}.conf && test ! -e /var/lib/kalvoren/fronts-restart-owed"
     wait_for(lambda: server.succeeds(settled), f"{server.name} to serve the network")
+
+
+def import_network(server, network):
+    """Returns once the server serves it."""
+    server.run("klv-node", "agent", "import", "-", input=network.log)
+    wait_until_serving(server, network)
     wait_for_node(server)
 
 

@@ -1,0 +1,80 @@
+"""A node without systemd: the real fronts and agent as plain processes, in front of wireguard-go."""
+
+import json
+
+from .host import FILES, Host
+from .node_install import wait_until_serving
+from .waiting import wait_for
+
+STATE = "/var/lib/kalvoren"
+ETC = "/etc/kalvoren"
+INTERFACE = "klv0"
+
+
+class LightNode(Host):
+    """A public host on which `klv-node init` has run, and whose fronts and agent listen.
+
+    `network` is the first one that it serves; its admin becomes the operator. `init_options` go to `klv-node init`.
+    """
+
+    def __init__(self, lab, name, network=None, init_options=(), env=None):
+        super().__init__(lab, name)
+        self._env = env
+        self._fronts_log = lab.new_file(f"{name}-fronts.log")
+        self._fronts_log.touch()
+        lab.add(self)
+        lab.plug(self)
+
+        options = ["--no-systemd", "--wg-interface", INTERFACE, "--public-host", self.address, *init_options]
+        if network:
+            options += ["--operator", network.operator]
+        #: What `klv-node init` printed.
+        self.init = json.loads(self.output("klv-node", "init", *options))
+
+        self._install_fronts()
+        if network:
+            network.add_node(self.init, name)
+            self.run("klv-node", "agent", "import", "-", input=network.log)
+        self.start_fronts()
+        self.start_agent()
+        if network:
+            wait_until_serving(self, network)
+
+    def _install_fronts(self):
+        udp_port, tls_port = (endpoint.rpartition(":")[2] for endpoint in self.init["endpoints"])
+        command = (
+            f"klv-node serve --params {ETC}/obfs.conf --params-dir {ETC}/obfs.d"
+            f" --tls-cert {ETC}/tls.crt --tls-key {ETC}/tls.key"
+            f" --udp-listen 0.0.0.0:{udp_port} --tls-listen 0.0.0.0:{tls_port}"
+        )
+        self.write("/run/lab/units/klv-node", f"#!/bin/sh\nexec {command} >>{self._fronts_log} 2>&1\n", 0o755)
+        self.write("/usr/local/sbin/systemctl", (FILES / "systemctl").read_text(), 0o755)
+
+    def start_fronts(self):
+        self.run("systemctl", "start", "klv-node", env=self._env)
+
+    def stop_fronts(self):
+        """To devices and other nodes, the node is then down."""
+        self.run("systemctl", "stop", "klv-node")
+
+    @property
+    def fronts_log(self):
+        """Across all their restarts."""
+        return self._fronts_log.read_text(errors="replace")
+
+    def start_agent(self):
+        """Nothing restarts `agent`, which is a Process: a test may kill it, and call this again."""
+        options = ["--wg-interface", INTERFACE, "--exit-out-if", "eth0"]
+        self.agent = self.spawn("klv-node", "agent", *options, name="agent", env=self._env)
+        self.agent.wait_for_log("agent up")
+
+    def peers(self):
+        """The tunnel addresses of the interface's peers."""
+        allowed = self.output("wg", "show", INTERFACE, "allowed-ips").split()
+        return {word.removesuffix("/32") for word in allowed if word.endswith("/32")}
+
+    def wait_for_peer(self, address):
+        wait_for(lambda: address in self.peers(), f"{address} to be a peer of {self.name}")
+
+    def logs(self):
+        return [(f"{self.name}: fronts", self.fronts_log), *super().logs()]
