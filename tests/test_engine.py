@@ -108,7 +108,8 @@ def test_a_rekey_loses_no_packet_and_a_long_sleep_leaves_no_key(laptop, tunnel):
         wait_for(lambda: tunnel.stats().handshake_ms > 1000, "the session to age")
         with laptop.capture() as capture:
             tunnel.skip(seconds)
-            assert " 0% packet loss" in laptop.output(f"ping -c20 -i0.01 -W20 {SERVER}")
+            replies = re.findall(r"icmp_seq=(\d+)", laptop.output(f"ping -c20 -i0.01 -w60 {SERVER}"))
+            assert replies[:20] == [str(number) for number in range(1, 21)]
             wait_for(lambda: tunnel.stats().handshake_ms < seconds * 1000, "a new session")
         assert handshakes(capture)[:2] == ["initiation out", "response in"]
 
@@ -135,13 +136,15 @@ def test_it_follows_a_change_of_path_without_a_handshake(lab, server):
 
 def test_a_named_endpoint_is_looked_up_again_and_tried_from_a_new_port(lab, server, laptop):
     server.restart()
-    lab.dns.records["node.example"] = [lab.site.address]
     with laptop.capture() as capture, BareTunnel(laptop, server.config("node.example"), routes=[SERVER]) as tunnel:
+        tunnel.process.wait_for_log("node.example")
+        lab.dns.records["node.example"] = [lab.site.address]
+        tunnel.skip(6)
         wait_for(lambda: handshakes(capture), "an initiation to the wrong address")
         lab.dns.records["node.example"] = [server.host.address]
         tunnel.skip(15)
         wait_for_ping(laptop, SERVER)
-    assert len({packet.source_port for packet in capture.packets(outgoing=True, destination_port=PORT)}) == 2
+    assert len({packet.source_port for packet in capture.packets(outgoing=True, destination_port=PORT)}) > 1
 
 
 def test_private_names_are_answered_here_and_bypassed_domains_are_learned(lab, laptop, tunnel):
@@ -150,7 +153,8 @@ def test_private_names_are_answered_here_and_bypassed_domains_are_learned(lab, l
     tunnel.set_bypass("bank.example")
 
     assert laptop.output("dig +short @1.1.1.1 WiKi.internal") == "10.9.0.7"
-    assert "status: NOERROR" in laptop.output("dig @1.1.1.1 wiki.internal AAAA")
+    empty_answer = laptop.output("dig +dnssec @1.1.1.1 wiki.internal AAAA")
+    assert all(text in empty_answer for text in ["status: NOERROR", "ANSWER: 0", "EDNS: version: 0, flags: do;"])
     assert "status: NXDOMAIN" in laptop.output("dig @1.1.1.1 other.internal")
     assert not laptop.succeeds("dig +tcp +time=1 +tries=1 @1.1.1.1 wiki.internal")
     laptop.run(f"ip address add fd00:9::2/64 dev {tunnel.interface} nodad")

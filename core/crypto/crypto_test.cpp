@@ -1,4 +1,8 @@
+#include <openssl/err.h>
+#include <sodium.h>
+
 #include "core/base/testing/results.h"
+#include "core/crypto/aead.h"
 #include "core/crypto/hash.h"
 #include "core/crypto/signing.h"
 #include "core/crypto/wg_keys.h"
@@ -31,6 +35,24 @@ TEST(Crypto, WireGuardKeysAgreeButNotWithAWeakPeer) {
   const auto a = WgPrivateKey::generate(), b = WgPrivateKey::generate();
   EXPECT_EQ(a.agree(b.public_key())->bytes, b.agree(a.public_key())->bytes);
   EXPECT_FALSE(a.agree(WgPublicKey{}));
+}
+
+TEST(Crypto, TheAeadAgreesWithASecondLibraryAndSurvivesAForgery) {
+  const Secret<32> key = must(Secret<32>::from_bytes(Bytes(32, 7)));
+  const uint8_t nonce[12] = {0, 0, 0, 0, 0x02, 0x01}, associated[] = {1, 2, 3};
+  Aead aead(key);
+  for (const size_t size : {0, 1, 64, 1380}) {
+    Bytes box(size + aead_tag_size, 0x55), expected = box;
+    crypto_aead_chacha20poly1305_ietf_encrypt(expected.data(), nullptr, box.data(), size, associated,
+                                              sizeof associated, nullptr, nonce, key.bytes.data());
+    aead.seal(0x0102, box, associated);
+    EXPECT_EQ(box, expected);
+    EXPECT_FALSE(aead.open(0x0103, expected, associated));
+    // An error left in the thread's queue would break the TLS connection that the forgery came over.
+    EXPECT_EQ(ERR_peek_error(), 0u);
+    EXPECT_TRUE(aead.open(0x0102, box, associated));
+    EXPECT_EQ(Bytes(box.begin(), box.end() - aead_tag_size), Bytes(size, 0x55));
+  }
 }
 
 }  // namespace

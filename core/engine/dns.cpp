@@ -37,7 +37,7 @@ class Cursor {
     if (!text || !fixed) return std::nullopt;
     const auto data = take(load_be<uint16_t>(&(*fixed)[8]));
     if (!data) return std::nullopt;
-    return Record{*std::move(text), type_of(*fixed), *data};
+    return Record{*std::move(text), type_of(*fixed), load_be<uint32_t>(&(*fixed)[4]), *data};
   }
 
  private:
@@ -109,9 +109,10 @@ std::optional<Message> Message::parse(ByteView bytes) {
   }
   for (auto count = load_be<uint16_t>(&bytes[6]); count > 0; --count) {
     auto record = cursor.record();
-    if (!record) break;
+    if (!record) return message;
     message.answers.push_back(*std::move(record));
   }
+  if (auto record = cursor.record(); record && record->type == Type::opt) message.edns = std::move(record);
   return message;
 }
 
@@ -122,12 +123,19 @@ Bytes reply_to(const Message& query, Status status, std::optional<Ipv4> address)
   const bool repeats_question = query.is_standard_query();
 
   Bytes reply;
-  append_words(reply, {query.id, flags, repeats_question, address.has_value(), 0, 0});
+  append_words(reply, {query.id, flags, repeats_question, address.has_value(), 0, query.edns.has_value()});
   if (repeats_question) append(reply, query.questions.front().wire);
   if (address) {
     constexpr uint32_t name_of_question = pointer_mark << 8 | header_size;
     append_words(reply, {name_of_question, std::to_underlying(Type::a), internet_class, 0, seconds_to_live,
                          sizeof address->value, address->value >> 16, address->value});
+  }
+  // A resolver that misses this stops using EDNS with the real server whose address we answer from.
+  if (query.edns) {
+    constexpr uint32_t payload_size = 1232, dnssec_ok = 0x8000;
+    reply.push_back(0);
+    append_words(reply,
+                 {std::to_underlying(Type::opt), payload_size, 0, query.edns->time_to_live & dnssec_ok, 0});
   }
   return reply;
 }

@@ -12,7 +12,7 @@ namespace klv::engine::dns {
 
 inline constexpr uint16_t port = 53;
 
-enum class Type : uint16_t { a = 1, aaaa = 28, any = 255 };
+enum class Type : uint16_t { a = 1, aaaa = 28, opt = 41, any = 255 };
 enum class Status : uint8_t { ok = 0, format_error = 1, no_such_name = 3 };
 
 struct Question {
@@ -25,6 +25,8 @@ struct Question {
 struct Record {
   std::string name;
   Type type;
+  /// For `Type::opt`, its flags.
+  uint32_t time_to_live = 0;
   ByteView data;
 };
 
@@ -35,6 +37,8 @@ struct Message {
   std::vector<Question> questions;
   /// Those before the first that is damaged or cut off.
   std::vector<Record> answers;
+  /// The EDNS record, where it is the first after the answers, as it is in a query.
+  std::optional<Record> edns;
 
   /// Takes any bytes. Nothing when the header or a question cannot be read.
   static std::optional<Message> parse(ByteView bytes);

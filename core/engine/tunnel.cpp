@@ -36,7 +36,10 @@ Result<std::unique_ptr<Tunnel>> Tunnel::start(const config::TunnelConfig& config
 Tunnel::Tunnel(wireguard::Handshake handshake, Host host, Waker waker)
     : host_(std::move(host)),
       waker_(std::move(waker)),
-      peer_(std::move(handshake), {.keep_open = keep_open}) {}
+      peer_(std::move(handshake), {.keep_open = keep_open}) {
+  // Even before there is a path: handshakes that go unanswered are what makes the carrier look for one.
+  peer_.start_over(Moment::now().uptime);
+}
 
 Tunnel::~Tunnel() = default;
 
