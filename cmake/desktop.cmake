@@ -23,3 +23,4 @@ klv_import(qcoro_network LINKS QCoro6Network lib::qcoro lib::qt_network)
 
 klv_import(icu LINKS icuuc)
 klv_import_package(secret libsecret-1)
+klv_import_package(qrencode libqrencode)

@@ -1,0 +1,17 @@
+#include <QApplication>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+/// Fontconfig keeps its configuration until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  const QApplication application(argc, argv);
+  const int status = RUN_ALL_TESTS();
+  QThreadPool::globalInstance()->waitForDone();
+  QApplication::processEvents();
+  return status;
+}
