@@ -1,0 +1,110 @@
+#include "platform/linux/host/host.h"
+
+#include <algorithm>
+
+#include <sys/socket.h>
+
+namespace klv::platform {
+namespace {
+
+constexpr size_t maxClients = 32;
+
+template <class Answer>
+Result<Bytes> encoded(const Result<Answer>& answer) {
+  if (!answer) return fail(answer.error());
+  if constexpr (std::is_void_v<Answer>) {
+    return Bytes();
+  } else {
+    return encode(*answer);
+  }
+}
+
+}  // namespace
+
+Host::Host(EventLoop& loop, const HostOptions& options, std::string version, UniqueFd listener,
+           SystemNetwork network)
+    : loop_(loop),
+      owners_(options.owners),
+      version_(std::move(version)),
+      listener_(std::move(listener)),
+      listening_(std::in_place, loop, listener_.get(), [this] { accept(); }),
+      supervisor_(loop, std::move(network), options.stateFolder, [this] { stateChanged(); }) {
+  supervisor_.resume();
+}
+
+void Host::shutDown() {
+  listening_.reset();
+  supervisor_.stop(StopReason::hostEnded);
+  if (!supervisor_.device()) loop_.quit();
+}
+
+void Host::accept() {
+  UniqueFd socket(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+  if (!socket || clients_.size() == maxClients) return;
+  if (!admits(socket.get())) {
+    std::ignore = Channel(std::move(socket)).send(encode(HostMessage(NotApproved())));
+    return;
+  }
+  const uint64_t id = nextClient_++;
+  const auto onFrame = [=, this](ByteView frame) { return dispatch(id, frame); };
+  const auto onEnd = [=, this](const Error&) { clients_.erase(id); };
+  WatchedChannel& client = clients_.try_emplace(id, loop_, std::move(socket), onFrame, onEnd).first->second;
+  client.send(HostMessage(Welcome{version_, supervisor_.state()}));
+}
+
+bool Host::admits(int socket) const {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+  return peer.uid == 0 || std::ranges::count(owners_, peer.uid) > 0;
+}
+
+Result<> Host::dispatch(uint64_t client, ByteView frame) {
+  Reader reader(frame);
+  const Caller caller{client, reader.read<uint32_t>()};
+  if (!reader.ok()) return reader.finish();
+
+  // A newer app may ask what this host does not know, and keeps its connection.
+  const auto body =
+      with_context(decode<Request::Body>(reader.rest()), "The extension cannot read the request");
+  if (!body) {
+    reply(caller, fail(body.error()));
+  } else if (!listening_) {
+    reply(caller, fail("The extension is shutting down"));
+  } else {
+    std::visit([&](const auto& request) { handle(caller, request); }, *body);
+  }
+  return {};
+}
+
+void Host::stateChanged() {
+  for (auto& [id, client] : clients_) client.send(HostMessage(supervisor_.state()));
+  if (!listening_ && !supervisor_.device()) loop_.quit();
+}
+
+void Host::handle(Caller caller, const LoadProfile&) { reply(caller, encode(supervisor_.profile())); }
+
+void Host::handle(Caller caller, const SaveProfile& request) {
+  reply(caller, encoded(supervisor_.save(request.profile)));
+}
+
+void Host::handle(Caller caller, const StartTunnel&) { reply(caller, encoded(supervisor_.start())); }
+
+void Host::handle(Caller caller, const StopTunnel&) {
+  supervisor_.stop(StopReason::userInitiated);
+  reply(caller, Bytes());
+}
+
+void Host::handle(Caller caller, const SendProviderMessage& request) {
+  supervisor_.send(request, [=, this](const Result<std::string>& answer) { reply(caller, encoded(answer)); });
+}
+
+void Host::reply(Caller caller, Result<Bytes> answer, UniqueFd descriptor) {
+  const auto client = clients_.find(caller.client);
+  if (client == clients_.end()) return;
+  const Reply reply = answer ? Reply{.id = caller.request, .answer = *std::move(answer)}
+                             : Reply{.id = caller.request, .error = answer.error().message};
+  client->second.send(HostMessage(reply), std::move(descriptor));
+}
+
+}  // namespace klv::platform

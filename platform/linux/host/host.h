@@ -1,0 +1,53 @@
+#pragma once
+
+#include <map>
+
+#include "platform/linux/host/run_host.h"
+#include "platform/linux/host/supervisor.h"
+
+namespace klv::platform {
+
+/// Serves the apps of the users who approved the extension.
+class Host {
+ public:
+  /// `listener` is a listening socket that does not block.
+  Host(EventLoop& loop, const HostOptions& options, std::string version, UniqueFd listener,
+       SystemNetwork network);
+
+  void pathChanged() { supervisor_.pathChanged(); }
+  /// Stops the tunnel, and then the loop.
+  void shutDown();
+
+ private:
+  /// Where a reply goes. The client may have left by then.
+  struct Caller {
+    uint64_t client;
+    uint32_t request;
+  };
+
+  void accept();
+  bool admits(int socket) const;
+  Result<> dispatch(uint64_t client, ByteView frame);
+  void stateChanged();
+
+  /// Each calls `reply` once, now or later.
+  void handle(Caller caller, const LoadProfile&);
+  void handle(Caller caller, const SaveProfile& request);
+  void handle(Caller caller, const StartTunnel&);
+  void handle(Caller caller, const StopTunnel&);
+  void handle(Caller caller, const SendProviderMessage& request);
+
+  /// `answer` is the request's `Answer`, encoded.
+  void reply(Caller caller, Result<Bytes> answer, UniqueFd descriptor = {});
+
+  EventLoop& loop_;
+  std::vector<uid_t> owners_;
+  std::string version_;
+  UniqueFd listener_;
+  std::optional<EventLoop::Watch> listening_;
+  std::map<uint64_t, WatchedChannel> clients_;
+  uint64_t nextClient_ = 0;
+  Supervisor supervisor_;
+};
+
+}  // namespace klv::platform

@@ -1,0 +1,137 @@
+#include "platform/linux/provider/tls_client.h"
+
+#include "platform/linux/network/interfaces.h"
+#include "platform/linux/provider/tcp_socket.h"
+
+namespace klv::platform {
+namespace {
+
+constexpr size_t ampleBacklog = 128 << 10;
+
+std::string withoutBrackets(const std::string& host) {
+  return host.starts_with('[') && host.ends_with(']') ? host.substr(1, host.size() - 2) : host;
+}
+
+}  // namespace
+
+void TlsClient::usePath(const std::vector<std::string>& nameServers) {
+  if (state_ == State::ready) {
+    const std::string best = bestSourceAddress(socket_.get());
+    if (!best.empty() && best != sourceAddress(socket_.get())) observer_->betterPathAvailable();
+  }
+  if (state_ != State::waiting) return;
+
+  state_ = State::connecting;
+  const std::string host = withoutBrackets(parameters_.host);
+  if (isNumericAddress(host)) return loop_.async(weakly(&TlsClient::lookedUp, LookupResult({host})));
+  lookups_.start([=] { return lookUpOutsideTunnel(host, nameServers); }, weakly(&TlsClient::lookedUp));
+}
+
+void TlsClient::lookedUp(LookupResult addresses) {
+  if (state_ == State::ended) return;
+  if (!addresses) return end(&TlsObserver::failed, addresses.error());
+  untried_.assign(addresses->begin(), addresses->end());
+  connectToNext();
+}
+
+void TlsClient::connectToNext() {
+  const auto opened = open(untried_.front());
+  untried_.pop_front();
+  if (!opened) attemptFailed(opened.error());
+}
+
+void TlsClient::attemptFailed(const Error& reason) {
+  close();
+  if (!untried_.empty()) return connectToNext();
+  if (!reason.is(std::errc::network_unreachable)) return end(&TlsObserver::failed, reason);
+  state_ = State::waiting;
+  observer_->waiting(reason);
+}
+
+Result<> TlsClient::open(const std::string& address) {
+  const std::scoped_lock lock(mutex_);
+  socket_ = KLV_TRY(beginTcpConnection(address, parameters_.port, parameters_.keepAliveIdle));
+  session_ = KLV_TRY(TlsSession::begin(parameters_, socket_.get()));
+  watch_.emplace(loop_, socket_.get(), weakly(&TlsClient::serve));
+  watch_->wantWritable(true);
+  return {};
+}
+
+void TlsClient::close() {
+  const std::scoped_lock lock(mutex_);
+  watch_.reset();
+  session_.reset();
+  socket_.reset();
+  roomMade_.notify_all();
+}
+
+void TlsClient::cancel() {
+  state_ = State::ended;
+  close();
+}
+
+void TlsClient::end(void (TlsObserver::*report)(const Error&), const Error& reason) {
+  if (state_ == State::ended) return;
+  cancel();
+  (observer_->*report)(reason);
+}
+
+void TlsClient::serve() {
+  if (state_ == State::connecting) shakeHands();
+  if (state_ == State::ready) receive();
+}
+
+void TlsClient::shakeHands() {
+  const auto complete = [&] -> Result<bool> {
+    const std::scoped_lock lock(mutex_);
+    const auto shaken = session_->shakeHands();
+    const auto flushed = flush();
+    return shaken && !flushed ? fail(flushed.error()) : shaken;
+  }();
+  if (!complete) return attemptFailed(complete.error());
+  if (!*complete) return;
+  state_ = State::ready;
+  observer_->ready();
+}
+
+void TlsClient::receive() {
+  std::unique_lock lock(mutex_);
+  const auto [size, isEnd, error] = session_->read(received_);
+  const auto flushed = flush();
+  lock.unlock();
+
+  if (size > 0) observer_->received(ByteView(received_).first(size));
+  if (error) return end(&TlsObserver::receiveFailed, *error);
+  if (isEnd && state_ == State::ready) {
+    cancel();
+    return observer_->closedByPeer();
+  }
+  if (!flushed) return end(&TlsObserver::sendFailed, flushed.error());
+  if (size == received_.size() && !resumed_.isPending()) resumed_.start({}, weakly(&TlsClient::serve));
+}
+
+void TlsClient::send(ByteView bytes) {
+  const std::scoped_lock lock(mutex_);
+  if (!session_) return;
+  auto sent = session_->write(bytes);
+  if (sent) sent = flush();
+  if (!sent) loop_.async(weakly(&TlsClient::end, &TlsObserver::sendFailed, sent.error()));
+}
+
+Result<> TlsClient::flush() {
+  KLV_TRY(session_->flush());
+  watch_->wantWritable(session_->backlog() > 0);
+  if (session_->backlog() <= ampleBacklog) roomMade_.notify_all();
+  return {};
+}
+
+void TlsClient::waitForRoom() {
+  std::unique_lock lock(mutex_);
+  roomMade_.wait(lock, [&] { return !session_ || session_->backlog() <= ampleBacklog; });
+}
+
+std::optional<std::string> TlsClient::interfaceName() const {
+  return interfaceWith(sourceAddress(socket_.get()));
+}
+
+}  // namespace klv::platform
