@@ -1,0 +1,23 @@
+#include "apps/tunnel/settings.h"
+
+namespace klv::tunnel {
+
+platform::NetworkSettings settings(const TunnelFields& fields, std::string remote,
+                                   std::span<const LocalNet> local, const BypassRoutes& bypass) {
+  platform::NetworkSettings made{.tunnelRemoteAddress = std::move(remote),
+                                 .ipv4{.address = fields.address, .includedRoutes{Subnet4()}},
+                                 .ipv6{.address = "fd6b:6c76::2", .includedRoutes{platform::Subnet6()}},
+                                 .dnsServers = fields.dns,
+                                 .mtu = 1380};
+  const auto exclude = [](auto& family, const auto& routes) {
+    family.excludedRoutes.insert(family.excludedRoutes.end(), routes.begin(), routes.end());
+  };
+  for (const LocalNet& net : local) made.ipv4.excludedRoutes.push_back(net.subnet);
+  exclude(made.ipv4, platform::linkScopedRanges4);
+  exclude(made.ipv4, bypass.ipv4);
+  exclude(made.ipv6, platform::linkScopedRanges6);
+  exclude(made.ipv6, bypass.ipv6);
+  return made;
+}
+
+}  // namespace klv::tunnel
