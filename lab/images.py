@@ -1,4 +1,4 @@
-"""The Debian system that rented servers boot. It is made once and cached; `python3 -m lab.images` does so ahead."""
+"""The Debian system that rented servers boot. It is made once and cached."""
 
 import fcntl
 import hashlib
@@ -6,7 +6,6 @@ import os
 import re
 import shutil
 import subprocess
-import tempfile
 from pathlib import Path
 
 from .host import FILES
@@ -37,13 +36,16 @@ def _cached(name, recipe, make):
     with open(_CACHE / f"{name}.lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if not folder.exists():
-            with tempfile.TemporaryDirectory(dir=_CACHE) as scratch:
-                make(Path(scratch)).rename(folder)
+            scratch = _CACHE / f"{name}.unfinished"
+            shutil.rmtree(scratch, ignore_errors=True)
+            scratch.mkdir()
+            make(scratch).rename(folder)
+            shutil.rmtree(scratch)
     return folder
 
 
 def _run(*words, **options):
-    result = subprocess.run(list(map(str, words)), capture_output=True, text=True, **options)
+    result = subprocess.run(list(map(str, words)), capture_output=True, text=True, umask=0o022, **options)
     if result.returncode != 0:
         raise CommandFailed("this machine", result)
     return result.stdout
@@ -98,8 +100,3 @@ def _pack_initrd(unpacked, version, folder, initrd):
     for order, module in enumerate(dict.fromkeys(re.findall(r"insmod (\S+)", plan))):
         shutil.copy(module, folder / f"modules/{order:02}.ko")
     _run("sh", "-c", 'find . | ./busybox cpio -o -H newc >"$0"', initrd, cwd=folder)
-
-
-if __name__ == "__main__":
-    debian_tree()
-    virtual_machine()

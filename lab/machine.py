@@ -35,7 +35,7 @@ class Machine(abc.ABC):
         words = ["env", "-i", *(f"{name}={value}" for name, value in variables.items()), *words]
         if user:
             words = ["setpriv", "--reuid", user, "--regid", user, "--init-groups", *words]
-        return self._start(words, start_new_session=True, **{"stdin": subprocess.DEVNULL, **options})
+        return self._start(words, **{"stdin": subprocess.DEVNULL, "start_new_session": True, "umask": 0o022, **options})
 
     def run(self, *command, input="", check=True, timeout=PATIENCE, **options):
         """Runs to the end and returns a subprocess.CompletedProcess: of bytes if `input` is bytes, else of text."""

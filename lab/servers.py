@@ -9,7 +9,7 @@ from .systemd_host import Systemd, SystemdHost
 from .waiting import wait_for
 from .wiring import ip
 
-_BOOT_PATIENCE = 600
+_EMULATED_PATIENCE = 600
 
 
 class SshKey:
@@ -65,11 +65,13 @@ class VirtualServer(Systemd, Machine):
             *["-drive", f"file={image}/disk.img,format=raw,if=virtio,snapshot=on"],
             *"-device virtio-net-pci,netdev=n,romfile= -netdev tap,id=n,ifname=tap0,script=no,downscript=no".split(),
         )
-        self._qemu.wait_until(lambda: self.succeeds("true"), "sshd to answer", _BOOT_PATIENCE)
-        wait_for(lambda: self.succeeds("systemctl is-active multi-user.target"), "the boot to end", _BOOT_PATIENCE)
+        self._qemu.wait_until(lambda: self.succeeds("true"), "sshd to answer", _EMULATED_PATIENCE)
+        wait_for(lambda: self.succeeds("systemctl is-active multi-user.target"), "the boot to end", _EMULATED_PATIENCE)
+
+    def run(self, *command, timeout=_EMULATED_PATIENCE, **options):
+        return super().run(*command, timeout=timeout, **options)
 
     def _start(self, words, **options):
-        options.pop("start_new_session")
         settings = ["StrictHostKeyChecking=no", "LogLevel=error", "ConnectTimeout=20", "BatchMode=yes"]
         # One connection serves all commands: a key exchange is slow on an emulated processor.
         settings += ["ControlMaster=auto", "ControlPath=/run/ssh-control", "ControlPersist=yes"]

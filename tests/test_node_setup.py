@@ -44,7 +44,7 @@ def test_a_fresh_server_gets_its_sandboxed_units_and_a_second_run_changes_nothin
     before = starts(server)
 
     description = json.loads(line)
-    assert list(description) == "node_key wg_key endpoints tls_pin tls_server_name country time_zone obfuscation".split()
+    assert " ".join(description) == "node_key wg_key endpoints tls_pin tls_server_name country time_zone obfuscation"
     assert description["wg_key"] == server.output("wg pubkey </var/lib/kalvoren/wg.key")
     assert description["endpoints"] == [f"{server.address}:51821", f"{server.address}:443"]
     assert description["tls_pin"] == pin_on_the_wire(server)

@@ -1,5 +1,6 @@
 #include "node/setup/init.h"
 
+#include "core/base/text.h"
 #include "core/obfs/params.h"
 #include "core/proto/endpoint.h"
 #include "node/agent/interface.h"
@@ -31,8 +32,15 @@ Result<> check_firewall_tool(agent::Runner& runner) {
   return {};
 }
 
-Result<std::string> read_given_params(const fs::path& file) {
+/// For a text that will be printed in JSON.
+Result<std::string> read_utf8(const fs::path& file) {
   std::string text = KLV_TRY(with_context(read_text(file), "read {}", file));
+  if (!is_utf8(text)) return fail("read {}: not UTF-8 text", file);
+  return text;
+}
+
+Result<std::string> read_given_params(const fs::path& file) {
+  std::string text = KLV_TRY(read_utf8(file));
   if (agent::normalize_obfs(text).empty()) return fail("{} has no params", file);
   KLV_TRY(with_context(obfs::Params::parse(text), "{}", file));
   return text;
@@ -117,7 +125,7 @@ Result<std::string> run(agent::Runner& runner, const InitArgs& args) {
 
   Restarts restarts;
   restarts.fronts |= KLV_TRY(settle_params(main_obfs_file(args), given_params));
-  node.obfuscation = KLV_TRY(read_text(main_obfs_file(args)));
+  node.obfuscation = KLV_TRY(read_utf8(main_obfs_file(args)));
 
   const node::TlsFiles tls{args.etc};
   restarts.fronts |= KLV_TRY(settle_certificate(tls, node.server_name));
