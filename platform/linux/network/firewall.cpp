@@ -5,7 +5,7 @@
 #include <nftables/libnftables.h>
 
 #include "core/base/text.h"
-#include "platform/linux/network/provider_identity.h"
+#include "platform/host/provider_identity.h"
 #include "platform/provider/network_settings.h"
 
 namespace klv::platform {

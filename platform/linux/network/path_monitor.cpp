@@ -11,15 +11,16 @@ constexpr std::chrono::milliseconds settlingTime(100);
 
 bool isOurOwn(const nlmsghdr& event) {
   if (event.nlmsg_type != RTM_NEWROUTE && event.nlmsg_type != RTM_DELROUTE) return false;
-  const ByteView table = routeAttribute(event, RTA_TABLE);
+  const ByteView table = Attributes::after<rtmsg>(event)[RTA_TABLE];
   return !table.empty() && load_le<uint32_t>(table.data()) == Routing::table;
 }
 
 }  // namespace
 
 Result<std::unique_ptr<PathMonitor>> PathMonitor::start(EventLoop& loop, std::function<void()> onChange) {
-  auto routes = KLV_TRY(RouteSocket::open(RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE |
-                                          RTMGRP_IPV4_RULE | RTMGRP_IPV6_IFADDR | RTMGRP_IPV6_ROUTE));
+  auto routes = KLV_TRY(NetlinkSocket::open(NETLINK_ROUTE, RTMGRP_LINK | RTMGRP_IPV4_IFADDR |
+                                                               RTMGRP_IPV4_ROUTE | RTMGRP_IPV4_RULE |
+                                                               RTMGRP_IPV6_IFADDR | RTMGRP_IPV6_ROUTE));
   UniqueFd files(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (!files || ::inotify_add_watch(files.get(), "/etc", IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO) < 0) {
     return fail_errno("watch /etc");
@@ -27,7 +28,8 @@ Result<std::unique_ptr<PathMonitor>> PathMonitor::start(EventLoop& loop, std::fu
   return std::make_unique<PathMonitor>(loop, std::move(routes), std::move(files), std::move(onChange));
 }
 
-PathMonitor::PathMonitor(EventLoop& loop, RouteSocket routes, UniqueFd files, std::function<void()> onChange)
+PathMonitor::PathMonitor(EventLoop& loop, NetlinkSocket routes, UniqueFd files,
+                         std::function<void()> onChange)
     : onChange_(std::move(onChange)),
       settled_(loop),
       routes_(std::move(routes)),

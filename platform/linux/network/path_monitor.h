@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/linux/events/event_loop.h"
-#include "platform/linux/network/route_socket.h"
+#include "platform/linux/netlink/netlink_socket.h"
 #include "platform/linux/network/system_bus.h"
 
 namespace klv::platform {
@@ -12,7 +12,7 @@ class PathMonitor {
  public:
   static Result<std::unique_ptr<PathMonitor>> start(EventLoop& loop, std::function<void()> onChange);
 
-  PathMonitor(EventLoop& loop, RouteSocket routes, UniqueFd files, std::function<void()> onChange);
+  PathMonitor(EventLoop& loop, NetlinkSocket routes, UniqueFd files, std::function<void()> onChange);
 
  private:
   void readRoutes();
@@ -22,7 +22,7 @@ class PathMonitor {
 
   std::function<void()> onChange_;
   EventLoop::Timer settled_;
-  RouteSocket routes_;
+  NetlinkSocket routes_;
   UniqueFd files_;
   SystemBus bus_ = openSystemBus();
   EventLoop::Watch routesWatch_;

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/linux/network/route_socket.h"
+#include "platform/linux/netlink/netlink_socket.h"
 #include "platform/provider/network_settings.h"
 
 namespace klv::platform {
@@ -47,16 +47,16 @@ class Routing {
   Result<> clear();
 
  private:
-  explicit Routing(RouteSocket socket) : socket_(std::move(socket)) {}
+  explicit Routing(NetlinkSocket socket) : socket_(std::move(socket)) {}
 
   Result<std::set<Route>> currentRoutes();
   Result<> changeRoutes(uint32_t link, const std::set<Route>& wanted);
   Result<> changeRules(uint16_t change);
 
   /// Succeeds also when what was asked for is so already.
-  Result<> ensure(RouteRequest request);
+  Result<> ensure(NetlinkRequest request);
 
-  RouteSocket socket_;
+  NetlinkSocket socket_;
 };
 
 }  // namespace klv::platform

@@ -8,8 +8,8 @@
 #include <resolv.h>
 #include <sys/fsuid.h>
 
+#include "platform/host/provider_identity.h"
 #include "platform/linux/network/interfaces.h"
-#include "platform/linux/network/provider_identity.h"
 
 namespace klv::platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/linux/network/provider_identity.h"
+#include "platform/host/provider_identity.h"
 
 namespace klv::platform {
 

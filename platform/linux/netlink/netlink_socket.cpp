@@ -1,25 +1,25 @@
-#include "platform/linux/network/route_socket.h"
+#include "platform/linux/netlink/netlink_socket.h"
 
 #include <unistd.h>
 
 namespace klv::platform {
 
-Result<RouteSocket> RouteSocket::open(unsigned groups) {
-  RouteSocket opened(mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC | (groups != 0 ? SOCK_NONBLOCK : 0)));
+Result<NetlinkSocket> NetlinkSocket::open(int family, unsigned groups) {
+  NetlinkSocket opened(mnl_socket_open2(family, SOCK_CLOEXEC | (groups != 0 ? SOCK_NONBLOCK : 0)));
   if (!opened.socket_ || mnl_socket_bind(opened.socket_.get(), groups, MNL_SOCKET_AUTOPID) != 0) {
-    return fail_errno("open a routing socket");
+    return fail_errno("open a netlink socket");
   }
   return opened;
 }
 
-Result<> RouteSocket::ask(RouteRequest request, const Visitor& visit) {
+Result<> NetlinkSocket::ask(NetlinkRequest request, const Visitor& visit) {
   const nlmsghdr* message = request.message();
   if (mnl_socket_sendto(socket_.get(), message, message->nlmsg_len) < 0) return fail_errno();
   for (bool more = true; more;) more = KLV_TRY(receive(visit));
   return {};
 }
 
-Result<> RouteSocket::drain(const Visitor& visit) {
+Result<> NetlinkSocket::drain(const Visitor& visit) {
   for (;;) {
     const auto more = receive(visit);
     if (more) continue;
@@ -27,7 +27,7 @@ Result<> RouteSocket::drain(const Visitor& visit) {
   }
 }
 
-Result<bool> RouteSocket::receive(const Visitor& visit) {
+Result<bool> NetlinkSocket::receive(const Visitor& visit) {
   alignas(nlmsghdr) std::array<uint8_t, 32 << 10> buffer;
   int left = TEMP_FAILURE_RETRY(mnl_socket_recvfrom(socket_.get(), buffer.data(), buffer.size()));
   if (left < 0) return fail_errno();
@@ -44,12 +44,12 @@ Result<bool> RouteSocket::receive(const Visitor& visit) {
   return true;
 }
 
-ByteView routeAttribute(const nlmsghdr& route, uint16_t attribute) {
-  const auto* end = static_cast<const char*>(mnl_nlmsg_get_payload_tail(&route));
-  const auto* each = static_cast<const nlattr*>(mnl_nlmsg_get_payload_offset(&route, sizeof(rtmsg)));
-  for (; mnl_attr_ok(each, static_cast<int>(end - reinterpret_cast<const char*>(each)));
+ByteView Attributes::operator[](uint16_t type) const {
+  const uint8_t* end = bytes.data() + bytes.size();
+  for (const auto* each = reinterpret_cast<const nlattr*>(bytes.data());
+       mnl_attr_ok(each, static_cast<int>(end - reinterpret_cast<const uint8_t*>(each)));
        each = mnl_attr_next(each)) {
-    if (mnl_attr_get_type(each) != attribute) continue;
+    if (mnl_attr_get_type(each) != type) continue;
     return {static_cast<const uint8_t*>(mnl_attr_get_payload(each)), mnl_attr_get_payload_len(each)};
   }
   return {};

@@ -11,23 +11,22 @@
 
 namespace klv::platform {
 
-/// One request about links, addresses, routes or rules.
-class RouteRequest {
+class NetlinkRequest {
  public:
   template <class Header>
-  RouteRequest(uint16_t type, uint16_t flags, const Header& header) {
+  NetlinkRequest(uint16_t type, uint16_t flags, const Header& header) {
     nlmsghdr* message = mnl_nlmsg_put_header(buffer_.data());
     message->nlmsg_type = type;
     message->nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK | flags;
     std::memcpy(mnl_nlmsg_put_extra_header(message, sizeof header), &header, sizeof header);
   }
 
-  RouteRequest& withBytes(uint16_t attribute, ByteView value) {
+  NetlinkRequest& withBytes(uint16_t attribute, ByteView value) {
     mnl_attr_put(message(), attribute, value.size(), value.data());
     return *this;
   }
   template <class Value>
-  RouteRequest& with(uint16_t attribute, const Value& value) {
+  NetlinkRequest& with(uint16_t attribute, const Value& value) {
     return withBytes(attribute, {reinterpret_cast<const uint8_t*>(&value), sizeof value});
   }
 
@@ -37,23 +36,22 @@ class RouteRequest {
   alignas(nlmsghdr) std::array<uint8_t, 256> buffer_{};
 };
 
-/// The routing side of netlink.
-class RouteSocket {
+class NetlinkSocket {
  public:
   using Visitor = std::function<void(const nlmsghdr&)>;
 
-  /// With `groups` it is for notifications, and does not block.
-  static Result<RouteSocket> open(unsigned groups = 0);
+  /// `family` is NETLINK_ROUTE or the like. With `groups` it is for notifications, and does not block.
+  static Result<NetlinkSocket> open(int family, unsigned groups = 0);
 
   int fd() const { return mnl_socket_get_fd(socket_.get()); }
 
   /// Waits for the kernel's verdict. `visit` sees what a dump lists.
-  Result<> ask(RouteRequest request, const Visitor& visit = {});
+  Result<> ask(NetlinkRequest request, const Visitor& visit = {});
   /// Shows `visit` the notifications that have come. Fails if some were lost.
   Result<> drain(const Visitor& visit);
 
  private:
-  explicit RouteSocket(mnl_socket* socket) : socket_(socket, mnl_socket_close) {}
+  explicit NetlinkSocket(mnl_socket* socket) : socket_(socket, mnl_socket_close) {}
 
   /// Whether more is to come.
   Result<bool> receive(const Visitor& visit);
@@ -66,7 +64,19 @@ const Header& headerOf(const nlmsghdr& message) {
   return *static_cast<const Header*>(mnl_nlmsg_get_payload(&message));
 }
 
-/// Empty when the message about a route has no such attribute.
-ByteView routeAttribute(const nlmsghdr& route, uint16_t attribute);
+/// The attributes of a message, or those that are nested in another.
+struct Attributes {
+  ByteView bytes;
+
+  template <class Header>
+  static Attributes after(const nlmsghdr& message) {
+    return {{static_cast<const uint8_t*>(mnl_nlmsg_get_payload_offset(&message, sizeof(Header))),
+             static_cast<const uint8_t*>(mnl_nlmsg_get_payload_tail(&message))}};
+  }
+
+  /// Empty when there is no such attribute.
+  ByteView operator[](uint16_t type) const;
+  Attributes nested(uint16_t type) const { return {(*this)[type]}; }
+};
 
 }  // namespace klv::platform
