@@ -83,6 +83,8 @@ class Label final : public Node {
       selection.append({std::min(anchor_, cursor_), std::abs(cursor_ - anchor_), {}});
       selection.back().format.setBackground(klvAccent.opacity(0.25).resolved());
     }
+    // A filled button fades as a whole: its title is still to be read on it.
+    if (!isActive() && inheritedColor() == Color::white) painter.setOpacity(0.8);
     painter.setPen(legible(inheritedColor()).resolved());
     shownLayout().draw(&painter, content.topLeft(), selection);
   }
