@@ -24,6 +24,9 @@ KLV_EXPORT void klv_string_free(char* text);
 // The engine copies what it is given, and what it hands to a callback is valid only during that call.
 // Callbacks come on the engine's threads, or on the thread of the call that caused them. A null handle is
 // ignored.
+//
+// A callback may call the engine, except to stop it or to give it stream input. Only the packet and learned
+// callbacks may send packets.
 
 typedef struct klv_tunnel klv_tunnel;
 
@@ -42,6 +45,8 @@ typedef void (*klv_write_cb)(void* context, const uint8_t* const* packets, const
                              size_t count);
 typedef void (*klv_log_cb)(void* context, int32_t level, const char* text);
 /// At most 65536 bytes for the node, or null, once, when the engine's side of that stream has ended.
+/// The first may come before `klv_tunnel_stream_open` has returned. Each later one holds whole frames, so a
+/// host that cannot keep up may drop it.
 typedef void (*klv_stream_cb)(void* context, uint64_t stream, const uint8_t* bytes, size_t length);
 /// New addresses of bypassed domains, joined by ",", before the answer that holds them is written.
 typedef void (*klv_learned_cb)(void* context, const char* addresses);
