@@ -1,6 +1,9 @@
 #include "core/engine/ip_packet.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "core/base/checksum.h"
 
 namespace klv::engine {
 namespace {
@@ -17,37 +20,28 @@ std::optional<Segment> read_ip(ByteView packet) {
     const ByteView whole = at_most(packet, load_be<uint16_t>(&packet[2]));
     const bool is_later_fragment = load_be<uint16_t>(&packet[6]) & 0x1fff;
     if (header < ipv4_header || header > whole.size() || is_later_fragment) return std::nullopt;
-    return Segment{Segment::Protocol{packet[9]}, packet.subspan(12, 4), packet.subspan(16, 4), 0, 0,
-                   whole.subspan(header)};
+    return Segment{.protocol = Segment::Protocol{packet[9]},
+                   .source = packet.subspan(12, 4),
+                   .destination = packet.subspan(16, 4),
+                   .payload = whole.subspan(header)};
   }
   if (packet.size() < ipv6_header || packet[0] >> 4 != 6) return std::nullopt;
-  return Segment{Segment::Protocol{packet[6]},
-                 packet.subspan(8, 16),
-                 packet.subspan(24, 16),
-                 0,
-                 0,
-                 at_most(packet.subspan(ipv6_header), load_be<uint16_t>(&packet[4]))};
-}
-
-/// The internet checksum. Only the last piece may have an odd size.
-uint16_t checksum(uint32_t sum, std::initializer_list<ByteView> pieces) {
-  for (const ByteView piece : pieces) {
-    for (size_t i = 0; i < piece.size(); ++i) sum += i % 2 == 0 ? piece[i] << 8 : piece[i];
-  }
-  while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
-  return ~sum;
+  return Segment{.protocol = Segment::Protocol{packet[6]},
+                 .source = packet.subspan(8, 16),
+                 .destination = packet.subspan(24, 16),
+                 .payload = at_most(packet.subspan(ipv6_header), load_be<uint16_t>(&packet[4]))};
 }
 
 Bytes ip_header(const Segment& datagram, size_t content_size) {
   const bool is_v4 = datagram.source.size() == 4;
-  const auto protocol = static_cast<uint8_t>(Segment::Protocol::udp);
+  const auto protocol = std::to_underlying(datagram.protocol);
   Bytes header = is_v4 ? Bytes{0x45, 0, 0, 0, 0, 0, 0x40, 0, hop_limit, protocol, 0, 0}
                        : Bytes{0x60, 0, 0, 0, 0, 0, protocol, hop_limit};
   append(header, datagram.source);
   append(header, datagram.destination);
   if (is_v4) {
     store_be<uint16_t>(&header[2], ipv4_header + content_size);
-    store_be<uint16_t>(&header[10], checksum(0, {header}));
+    store_le<uint16_t>(&header[10], Checksum().add(header).complement());
   } else {
     store_be<uint16_t>(&header[4], content_size);
   }
@@ -81,10 +75,14 @@ Bytes udp_packet(const Segment& datagram) {
   store_be<uint16_t>(&header[0], datagram.source_port);
   store_be<uint16_t>(&header[2], datagram.destination_port);
   store_be<uint16_t>(&header[4], size);
-  const uint16_t sum = checksum(static_cast<uint8_t>(Segment::Protocol::udp) + size,
-                                {datagram.source, datagram.destination, header, datagram.payload});
+  Checksum checksum;
+  checksum.add(datagram.source)
+      .add(datagram.destination)
+      .add(std::to_underlying(datagram.protocol))
+      .add(size);
+  const uint16_t sum = checksum.add(header).add(datagram.payload).complement();
   // Zero would mean "no checksum".
-  store_be<uint16_t>(&header[6], sum == 0 ? 0xffff : sum);
+  store_le<uint16_t>(&header[6], sum == 0 ? 0xffff : sum);
 
   Bytes packet = ip_header(datagram, size);
   append(packet, header);

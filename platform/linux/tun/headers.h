@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/tun/checksum.h"
+#include "core/base/checksum.h"
 
 // The fields that offloading touches, as offsets into their headers.
 

@@ -2,7 +2,7 @@
 
 #include "core/base/bytes.h"
 
-namespace klv::platform {
+namespace klv {
 
 /// The internet's ones' complement sum. It is kept in the byte order of the packet, so a result goes into a
 /// header with `store_le`, unswapped.
@@ -27,4 +27,4 @@ class Checksum {
   uint64_t sum_ = 0;
 };
 
-}  // namespace klv::platform
+}  // namespace klv

@@ -1,6 +1,6 @@
-#include "platform/linux/tun/checksum.h"
+#include "core/base/checksum.h"
 
-namespace klv::platform {
+namespace klv {
 
 Checksum& Checksum::add(ByteView bytes) {
   // Vector lanes have no carry flag. Each lane sums whole words, wrapping, and their upper halves apart;
@@ -23,4 +23,4 @@ Checksum& Checksum::add(ByteView bytes) {
   return *this;
 }
 
-}  // namespace klv::platform
+}  // namespace klv
