@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ TEST(Segmenter, FinishesAPartialChecksum) {
   store_le<uint16_t>(&partial[36], ip4::pseudoHeader(whole.data(), whole.size() - 20).sum());
   const OffloadHeader header{
       .flags = OffloadHeader::needsChecksum, .checksumStart = 20, .checksumOffset = 16};
-  EXPECT_EQ(segment({frameOf(header, partial)}), std::vector{whole});
+  EXPECT_EQ(segment({frameOf(header, partial)}), std::vector<Bytes>{whole});
 }
 
 TEST(Segmenter, DropsMalformedFrames) {
