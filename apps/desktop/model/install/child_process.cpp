@@ -1,0 +1,28 @@
+#include "apps/desktop/model/install/child_process.h"
+
+#include <QCoro/QCoroSignal>
+
+#include "apps/desktop/support/clock.h"
+#include "apps/desktop/support/strings.h"
+
+namespace klv::app {
+
+QCoro::Task<Result<ChildProcess::Outcome>> run(ChildProcess child) {
+  constexpr auto timeToObey = 5s;
+
+  // The coroutine goes on from inside the process's signal, where the object must not be deleted.
+  const QScopedPointer<QProcess, QScopedPointerDeleteLater> process(new QProcess);
+  process->setProcessEnvironment(child.environment);
+  process->start(child.program, child.arguments);
+  if (!process->waitForStarted()) co_return failure(child.program + ": " + process->errorString());
+  process->write(child.input);
+  process->closeWriteChannel();
+
+  const Timer terminate = systemClock().after(child.timeLimit, [&] { process->terminate(); });
+  const Timer kill = systemClock().after(child.timeLimit + timeToObey, [&] { process->kill(); });
+  co_await qCoro(process.get(), &QProcess::finished);
+  co_return ChildProcess::Outcome{process->exitCode(), QString::fromUtf8(process->readAllStandardOutput()),
+                                  QString::fromUtf8(process->readAllStandardError())};
+}
+
+}  // namespace klv::app

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QJsonObject>
+#include <functional>
+
+#include <QCoro/Task>
+
+#include "apps/desktop/model/install/ssh_target.h"
+
+/// Makes a Linux host a node, through the system's OpenSSH programs. Every failure is a sentence to show.
+namespace klv::app::SSHInstaller {
+
+using app::HostKey;
+
+struct Options {
+  /// The node program on this machine.
+  QString binary;
+  /// The network's parameters, unless this is its first server.
+  std::optional<QString> obfuscation;
+  /// "klv0" when it is blank.
+  QString wgInterface;
+  /// Left out unless it has two letters.
+  QString country;
+  QString timeZone;
+  /// The public key of the admin who may share the server.
+  QString operatorKey;
+};
+
+using Progress = std::function<void(const QString&)>;
+
+/// Reads the key that the server shows, for the user to confirm.
+QCoro::Task<Result<HostKey>> hostKey(SSHTarget target);
+
+/// Uploads the program and runs its set-up. Gives the description that the node printed.
+QCoro::Task<Result<QJsonObject>> install(SSHTarget target, HostKey hostKey, Options options,
+                                         Progress progress);
+
+/// `log` is the file form of the network's log.
+QCoro::Task<Result<>> importLog(SSHTarget target, HostKey hostKey, QByteArray log);
+
+/// The remote command that installs what was uploaded to `folder`, sets the node up and removes the folder.
+QString setUpCommand(const SSHTarget& target, const Options& options, const QString& folder);
+
+/// The last line of the set-up's output that describes a node.
+Result<QJsonObject> nodeDescription(const QString& output);
+
+}  // namespace klv::app::SSHInstaller
