@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/desktop/app_folders.h"
 
@@ -21,6 +22,8 @@ class VpnManager;
 /// background work can hold on to the one it uses.
 struct Desktop {
   AppFolders folders;
+  /// As the user's account has it, which may be empty.
+  std::string userFullName;
   std::shared_ptr<Preferences> preferences;
   std::shared_ptr<Keychain> keychain;
   std::shared_ptr<NotificationCenter> notifications;

@@ -1,0 +1,111 @@
+#include "apps/desktop/model/network/network_store.h"
+
+namespace klv::app {
+namespace {
+
+/// A member can only add devices of its own person, whatever the terms say.
+QJsonObject inviteRequest(const NetworkStore::InviteTerms& terms, const NetSummary& summary) {
+  QJsonObject request = {
+      {"op", "create_invite"}, {"role", "member"}, {"uses", terms.uses}, {"days", terms.days}};
+  if (terms.node) request["node"] = *terms.node;
+  if (!summary.iAmAdmin) {
+    if (const auto me = summary.myUser()) request["user"] = me->id;
+    return request;
+  }
+  request["role"] = terms.role;
+  if (terms.user) request["user"] = *terms.user;
+  if (terms.role == "guest") {
+    request["exits"] = QJsonArray::fromStringList(terms.exits);
+    request["devices"] = QJsonArray::fromStringList(terms.reach);
+  }
+  return request;
+}
+
+QJsonObject revocation(const char* target, const QString& id) {
+  return {{"op", "revoke"}, {"target", target}, {"id", id}};
+}
+
+}  // namespace
+
+QCoro::Task<bool> NetworkStore::invite(InviteTerms terms) {
+  co_return co_await perform(tr("Creating the invite…"), [&] -> Step {
+    const auto signer = KLV_CO_TRY(secret(isAdmin() ? Secret::admin : Secret::device));
+    if (!signer || !hasNetwork()) co_return failure(tr("No key for this network."));
+    QJsonObject request = inviteRequest(terms, *summary.value());
+    request["signer_key"] = *signer;
+    const QJsonObject reply = KLV_CO_TRY(co_await edit(request));
+
+    // A known person's role holds over the one that was asked for.
+    const auto listed = summary.value()->invite(reply["invite_id"].toString());
+    InviteResult result{.link = reply["link"].toString(),
+                        .role = listed ? listed->role : request.value("role").toString(),
+                        .expires = QDateTime::fromSecsSinceEpoch(reply["expires"].toInteger()),
+                        .node = reply["node"].toString()};
+    busy = tr("Sending the invite to the node…");
+    const Result<> delivered = co_await deliver();
+    result.delivered = delivered.has_value();
+    if (!delivered)
+      result.note = tr("The node hasn't received it yet (%@). It will on the next sync.", delivered.error());
+    lastInvite = result;
+    co_return {};
+  });
+}
+
+QCoro::Task<bool> NetworkStore::revokeDevice(const NetSummary::Device& device) {
+  return change(tr("Revoking %@…", device.name), Signer::admin, revocation("device", device.key));
+}
+
+QCoro::Task<bool> NetworkStore::revokeUser(const NetSummary::User& user) {
+  return change(tr("Removing %@…", user.name), Signer::admin, revocation("user", user.id));
+}
+
+QCoro::Task<bool> NetworkStore::revokeInvite(const NetSummary::Invite& invite) {
+  return change(tr("Revoking the invite…"), Signer::admin, revocation("invite", invite.id));
+}
+
+QCoro::Task<bool> NetworkStore::requestAdmin() {
+  co_return co_await perform(tr("Creating an admin key…"), [&] -> Step {
+    if (!stored_.networkID) co_return {};
+    const auto held = KLV_CO_TRY(secret(Secret::admin));
+    auto key = services_->core({{"op", "public_code"}, {"secret", held.value_or("")}});
+    if (!key) {
+      key = services_->core({{"op", "new_admin_key"}});
+      KLV_CO_TRY(storeSecret(Secret::admin, *stored_.networkID, KLV_CO_TRY(key).value("secret")));
+    }
+    adminRequestCode = key->value("code").toString();
+    co_return {};
+  });
+}
+
+QCoro::Task<bool> NetworkStore::approveAdmin(const QString& code, const QString& root) {
+  return change(tr("Adding the admin…"), Signer::root,
+                {{"op", "add_admin"}, {"admin", code}, {"root", root}});
+}
+
+QCoro::Task<bool> NetworkStore::removeAdmin(const NetSummary::Admin& admin, const QString& root) {
+  return change(tr("Removing the admin…"), Signer::root,
+                {{"op", "remove_admin"}, {"admin", admin.key}, {"root", root}});
+}
+
+QCoro::Task<bool> NetworkStore::setName(const QString& name, const QString& target,
+                                        const std::vector<NetNames::Port>& ports,
+                                        const std::optional<QStringList>& people, bool guests) {
+  QJsonArray pairs;
+  for (const auto [publicPort, localPort] : ports)
+    pairs << QJsonObject{{"public", publicPort}, {"local", localPort}};
+  const QJsonValue access = people ? QJsonValue(QJsonArray::fromStringList(*people)) : "everyone";
+  return change(tr("Saving %@.internal…", name), Signer::adminOrDevice,
+                {{"op", "set_name"},
+                 {"name", name},
+                 {"target", target},
+                 {"ports", pairs},
+                 {"access", access},
+                 {"guests", guests}});
+}
+
+QCoro::Task<bool> NetworkStore::removeName(const NetNames::Entry& entry) {
+  return change(tr("Removing %@…", entry.host()), Signer::adminOrDevice,
+                {{"op", "remove_name"}, {"name", entry.name}});
+}
+
+}  // namespace klv::app

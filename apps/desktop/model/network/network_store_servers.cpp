@@ -1,0 +1,68 @@
+#include <QFileInfo>
+
+#include "apps/desktop/model/install/ssh_installer.h"
+#include "apps/desktop/model/network/network_store.h"
+#include "apps/desktop/model/tunnel/location_audit.h"
+
+namespace klv::app {
+
+QCoro::Task<bool> NetworkStore::addServer(SSHTarget target, HostKey hostKey, ServerDetails details) {
+  co_return co_await perform(tr("Connecting to %@…", target.host), [&] -> Step {
+    const QString admin = KLV_CO_TRY(adminKey(tr("Only an admin of this network can add servers.")));
+    const QJsonObject node = KLV_CO_TRY(co_await installNode(target, hostKey, details, admin));
+
+    // It is listed already when an earlier try got no further than the import.
+    if (!summary.value()->node(node["node_key"].toString())) {
+      busy = tr("Adding the node to the network…");
+      const QJsonObject request = {
+          {"op", "add_node"}, {"admin_key", admin}, {"init", node}, {"name", details.name}};
+      KLV_CO_TRY(co_await edit(request, /*markPending=*/false));
+    }
+
+    busy = tr("Sending the network to the node…");
+    KLV_CO_TRY(
+        co_await SSHInstaller::importLog(target, hostKey, QByteArray::fromBase64(stored_.copy->toLatin1())));
+    refreshTunnel();
+    co_return {};
+  });
+}
+
+NetworkStore::Reply NetworkStore::installNode(SSHTarget target, HostKey hostKey, ServerDetails details,
+                                              QString adminSecret) {
+  SSHInstaller::Options options{.binary = qstr((desktop().folders.programs / "klv-node").native()),
+                                .wgInterface = details.wgInterface,
+                                .country = details.country.trimmed().toUpper(),
+                                .timeZone = details.timeZone.trimmed()};
+  if (!QFileInfo(options.binary).isFile())
+    co_return failure(
+        tr("This build has no klv-node inside (run scripts/build-node-linux.sh, then rebuild)."));
+
+  // There are none before the first server, which makes them up.
+  if (const QString text = KLV_CO_TRY(ask({{"op", "obfuscation"}})).value("text").toString(); !text.isEmpty())
+    options.obfuscation = text;
+  if (options.timeZone.isEmpty())
+    options.timeZone = LocationAudit::targetZone(options.country, std::nullopt).value_or("");
+  const QJsonObject admin = KLV_CO_TRY(services_->core({{"op", "public_code"}, {"secret", adminSecret}}));
+  options.operatorKey = admin["public"].toString();
+
+  co_return co_await SSHInstaller::install(target, hostKey, options,
+                                           [this](const QString& step) { busy = step; });
+}
+
+QCoro::Task<bool> NetworkStore::removeNode(const NetSummary::Node& node) {
+  return change(tr("Removing %@…", node.name), Signer::admin, {{"op", "remove_node"}, {"node", node.key}});
+}
+
+QCoro::Task<bool> NetworkStore::setPool(const NetSummary::Node& node, int prefix) {
+  return change(tr("Changing the pool…"), Signer::admin,
+                {{"op", "set_pool"}, {"node", node.key}, {"prefix", prefix}});
+}
+
+QCoro::Task<bool> NetworkStore::saveSettings(const QStringList& dns, const QStringList& transports) {
+  return change(tr("Saving settings…"), Signer::admin,
+                {{"op", "set_settings"},
+                 {"dns", QJsonArray::fromStringList(dns)},
+                 {"transports", QJsonArray::fromStringList(transports)}});
+}
+
+}  // namespace klv::app

@@ -1,0 +1,104 @@
+#include "apps/desktop/model/network/network_store.h"
+#include "apps/desktop/model/tunnel/tunnel_controller.h"
+#include "platform/desktop/preferences.h"
+
+namespace klv::app {
+namespace {
+
+/// The preference that holds the key of the server that the user chose in a network.
+QString chosenExitKey(const NetworkFile& network) { return "exit." + network.networkID.value_or(""); }
+
+}  // namespace
+
+QCoro::Task<bool> NetworkStore::sync(bool quiet) {
+  if (!services_ || removed_ || !hasNodes() || busy.value()) co_return false;
+  if (!quiet) co_return co_await perform(tr("Syncing…"), [this] { return syncNow(); });
+
+  const auto self = shared_from_this();
+  const Result<> synced = co_await syncNow();
+  if (!synced) syncNote = tr("Last sync failed: %@", synced.error());
+  co_return synced.has_value();
+}
+
+NetworkStore::Step NetworkStore::syncNow() {
+  auto key = KLV_CO_TRY(secret(Secret::device));
+  if (!key) key = KLV_CO_TRY(secret(Secret::admin));
+  if (!key) co_return failure(tr("no key for this network"));
+
+  // A reply that was built on an older copy lacks the edit that came after it, so it is never saved.
+  QJsonObject reply;
+  std::optional<QString> builtOn;
+  do {
+    builtOn = stored_.copy;
+    reply = KLV_CO_TRY(co_await askInBackground({{"op", "sync"}, {"key", *key}}));
+  } while (stored_.copy != builtOn);
+
+  NetworkFile next = stored_;
+  next.pendingPush = false;
+  KLV_CO_TRY(save(reply, next));
+
+  const QDateTime now = services_->clock.date();
+  const QString node = reply.value("node").toString(tr("a node"));
+  QMap<QString, QDateTime> times = reached;
+  times[node] = now;
+  reached = times;
+  lastSync = now;
+  syncNote = tr("Synced with %@", node);
+  if (reply.value("new_changes").toInt() > 0) refreshTunnel();
+  co_return {};
+}
+
+NetworkStore::Step NetworkStore::deliver() {
+  // The sync may be going through the tunnel, so that is not moved before it has ended.
+  const Result<> synced = co_await syncNow();
+  refreshTunnel();
+  co_return synced;
+}
+
+QCoro::Task<bool> NetworkStore::useForTunnel(std::optional<QString> node) {
+  co_return co_await perform(tr("Preparing the tunnel config…"), [&] -> Step {
+    TunnelController& tunnel = services_->tunnel;
+    if (!tunnel.applyConfig(KLV_CO_TRY(tunnelConfig(node)), configName()))
+      co_return failure(tunnel.lastError.value().value_or(""));
+    refreshNames();
+
+    platform::Preferences& preferences = *desktop().preferences;
+    const auto noted =
+        node ? preferences.set(chosenExitKey(stored_), *node) : preferences.remove(chosenExitKey(stored_));
+    if (!noted) co_return failure(tr("Couldn't remember the chosen server: %@", noted.error()));
+    co_return {};
+  });
+}
+
+Result<QString> NetworkStore::tunnelConfig(const std::optional<QString>& node) const {
+  const auto wg = KLV_TRY(secret(Secret::wg));
+  if (!wg) return failure(tr("No WireGuard key for this Mac in the Keychain."));
+  QJsonObject request = {{"op", "config"}, {"wg_private", *wg}};
+  if (node) request["node"] = *node;
+  const QJsonValue config = KLV_TRY(ask(request)).value("config");
+  if (!config.isString()) return failure(tr("bad reply"));
+  return config.toString();
+}
+
+/// Brings the tunnel's configuration in line with the network. Without an exit it keeps the one that it has.
+void NetworkStore::refreshTunnel() {
+  if (removed_ || !hasNetwork() || !tunnelUsesNetwork()) return;
+
+  std::optional<QString> chosen = desktop().preferences->text(chosenExitKey(stored_));
+  if (chosen && !summary.value()->node(*chosen).value_or(NetSummary::Node()).exit) {
+    chosen.reset();
+    // Should it stay on disk, the core passes over it as well.
+    std::ignore = desktop().preferences->remove(chosenExitKey(stored_));
+  }
+  const auto config = tunnelConfig(chosen);
+  if (config && !services_->tunnel.holdsConfig(*config)) services_->tunnel.applyConfig(*config, configName());
+}
+
+QString NetworkStore::configName() const { return "network:" + networkID.value().value_or(""); }
+
+bool NetworkStore::tunnelUsesNetwork() const {
+  if (!services_) return previewActive_;
+  return networkID.value() && services_->tunnel.configName.value() == configName();
+}
+
+}  // namespace klv::app
