@@ -50,7 +50,7 @@ struct ProviderTest : ::testing::Test {
 
   /// The IPv4 exclusions in force, with "*" for the fixed ones.
   std::string excluded() const {
-    std::string all = fmt::to_string(fmt::join(system.applied.back().ipv4.excludedRoutes, " "));
+    std::string all = fmt::format("{}", fmt::join(system.applied.back().ipv4.excludedRoutes, " "));
     const std::string_view fixed = "169.254.0.0/16 224.0.0.0/4 255.255.255.255/32";
     return all.replace(all.find(fixed), fixed.size(), "*");
   }
