@@ -2,28 +2,16 @@
 
 #include "core/netstate/log.h"
 
-#include <chrono>
-
 #include "core/netstate/addresses.h"
 #include "core/netstate/testing/story.h"
+#include "median_time.h"
 
 using namespace klv;
 using namespace klv::netstate;
+using bench::median_time;
 using testing::Story;
 
 namespace {
-
-/// In milliseconds.
-double median_time(auto work) {
-  std::array<double, 7> times;
-  for (double& time : times) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    time = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  }
-  std::ranges::sort(times);
-  return times[times.size() / 2];
-}
 
 /// A network that grows as real ones do: invites and joins, with some names and some revocations.
 Log chain(size_t size) {

@@ -4,9 +4,11 @@
 #include <cstdlib>
 
 #include "core/netstate/testing/story.h"
+#include "edits.h"
 
 using namespace klv;
 using namespace klv::netstate;
+using klv::fuzz::edited;
 
 namespace {
 
@@ -23,13 +25,6 @@ Samples make_samples() {
   story.set_name("laptop", "wiki", "laptop");
   story.sign("admin", Settings{{"1.1.1.1"}, {"udp"}, {1, 2, 3}});
   return {story.log.to_bytes(), story.request(ticket, "guest").to_bytes(), story.log.missing({})};
-}
-
-/// Each three bytes of `edits` are a position and its new value.
-Bytes edited(Bytes sample, ByteView edits) {
-  for (; edits.size() >= 3; edits = edits.subspan(3))
-    sample[load_le<uint16_t>(edits.data()) % sample.size()] = edits[2];
-  return sample;
 }
 
 template <class T>
