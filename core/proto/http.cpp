@@ -66,7 +66,7 @@ Result<Head> parse_head(ByteView bytes) {
 Result<Request> Request::from_head(const Head& head) {
   const auto pieces = split(head.first_line, ' ');
   if (pieces.size() < 2) return fail("no path");
-  return Request{std::string(pieces[0]), std::string(pieces[1]), head.headers};
+  return Request{std::string(pieces[0]), std::string(pieces[1])};
 }
 
 Response Response::text(uint16_t status, std::string_view message) {

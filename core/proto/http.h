@@ -30,11 +30,11 @@ struct Head {
 /// `bytes` are what stands before the empty line.
 Result<Head> parse_head(ByteView bytes);
 
+/// No route looks at the headers.
 struct Request {
   std::string method;
   /// As sent: not decoded, and with its query.
   std::string path;
-  Headers headers;
   Bytes body;
 
   /// Without a body so far.
@@ -67,11 +67,17 @@ class MessageReader {
   const std::optional<Head>& head() const { return head_; }
   bool complete() const { return head_ && outstanding_ == 0; }
 
-  /// From now on the body is counted, but not kept. Only once there is a head.
-  void discard_body();
+  // These are for once there is a head.
 
-  /// How many bytes are held.
-  size_t buffered() const { return buffer_.size(); }
+  /// Leaves an empty one. Parsed, a head of many short lines takes far more memory than it did on the wire.
+  Head take_head() { return std::exchange(*head_, {}); }
+
+  /// As the head declared it, until the body is discarded or taken.
+  size_t body_size() const { return buffer_.size() + outstanding_; }
+  /// Allocates exactly that much at once, for a caller that has agreed to it.
+  void reserve_body() { buffer_.reserve(body_size()); }
+  /// From now on the body is counted, but not kept.
+  void discard_body();
   Bytes take_body() { return std::move(buffer_); }
 
  private:

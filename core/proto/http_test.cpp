@@ -23,14 +23,14 @@ Result<Request> receive(std::string_view text, size_t piece = read_size) {
 
 TEST(Http, ReadsARequestHoweverItIsCut) {
   for (const size_t piece : {1, 3, 50, 8192}) {
-    const Request request = must(
-        receive("POST /a?b HTTP/1.1\r\nX: one\ntwo \r\ncontent-LENGTH:+5\r\nx: 2\r\n\r\nhello, more", piece));
+    const Request request =
+        must(receive("POST /a?b HTTP/1.1\r\ncontent-LENGTH:+5\r\n\r\nhello, more", piece));
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.path, "/a?b");
-    EXPECT_EQ(header(request.headers, "x"), "one\ntwo");
     EXPECT_EQ(text_of(request.body), "hello");
   }
   EXPECT_TRUE(must(receive("GET / HTTP/1.1\r\n\r\nextra")).body.empty());
+  EXPECT_EQ(header(must(parse_head(bytes_of("\r\nX: one\ntwo \r\nx: 2"))).headers, "x"), "one\ntwo");
 }
 
 TEST(Http, RefusesWhatIsMalformedOrTooLarge) {

@@ -10,6 +10,11 @@ using node::after;
 using node::Task;
 using node::TcpStream;
 
+/// Enough for a join or an ordinary sync, which are therefore never turned away.
+constexpr size_t small_body = 16 << 10;
+/// For all connections together.
+constexpr size_t room_for_large_bodies = 4 * http::max_body_size;
+
 /// As long as the front passes a connection through.
 constexpr std::chrono::seconds write_time_limit{120};
 constexpr std::chrono::seconds close_time_limit{5};
@@ -19,6 +24,22 @@ Task<Result<>> read_more(TcpStream& connection, http::MessageReader& reader) {
   const auto count = co_await connection.read_some(buffer, after(http::read_time_limit));
   if (!count) co_return count.error().is(std::errc::timed_out) ? fail("timeout") : fail(count.error());
   co_return reader.feed(ByteView(buffer).first(*count));
+}
+
+Task<Result<Request>> read_head(TcpStream& connection, http::MessageReader& reader) {
+  while (!reader.head()) KLV_CO_TRY(co_await read_more(connection, reader));
+  co_return Request::from_head(reader.take_head());
+}
+
+Response bad_request(const Error& error) {
+  logger.debug(error.within("bad request").message);
+  return not_found();
+}
+
+bool claim_room(Gauge::Claim& room, size_t body_size) {
+  if (body_size <= small_body || room.set(body_size) <= room_for_large_bodies) return true;
+  room.set(0);
+  return false;
 }
 
 /// The client closes once it has the whole answer, and the front passes that on. Nothing else tells that the
@@ -42,39 +63,27 @@ Task<> Server::serve(TcpStream connection) {
 }
 
 Task<Response> Server::respond(TcpStream& connection, Gauge::Claim& in_flight) {
-  Gauge::Claim buffered(buffered_);
-  const auto request = co_await read_request(connection, buffered);
-  if (!request) {
-    logger.debug(request.error().within("bad request").message);
-    const bool is_busy = request.error().is(std::errc::no_buffer_space);
-    co_return is_busy ? Response::text(503, request.error().message) : not_found();
+  http::MessageReader reader;
+  auto request = co_await read_head(connection, reader);
+  if (!request) co_return bad_request(request.error());
+
+  // Someone who knows neither a network nor a share gets no room at all, and so cannot crowd others out.
+  Gauge::Claim room(body_bytes_);
+  const bool has_route = shared_.read([&](const NodeCore& node) { return node.has_route(request->path); });
+  const bool keeps_body = has_route && claim_room(room, reader.body_size());
+  keeps_body ? reader.reserve_body() : reader.discard_body();
+
+  while (!reader.complete()) {
+    if (const auto read = co_await read_more(connection, reader); !read) co_return bad_request(read.error());
   }
+  if (has_route && !keeps_body) co_return Response::text(503, "the server is busy; try again");
+  request->body = reader.take_body();
 
   // Claimed before the request has any effect, and kept only by those whom the node knows.
   in_flight.set(1);
   Response response = shared_.handle(*request);
   if (response.status != 200) in_flight.set(0);
   co_return response;
-}
-
-Task<Result<Request>> Server::read_request(TcpStream& connection, Gauge::Claim& buffered) {
-  http::MessageReader reader;
-  while (!reader.head()) KLV_CO_TRY(co_await read_more(connection, reader));
-  Request request = KLV_CO_TRY(Request::from_head(*reader.head()));
-
-  // So someone who knows neither a network nor a share takes nothing of the shared buffer.
-  if (!shared_.read([&](const NodeCore& node) { return node.has_route(request.path); }))
-    reader.discard_body();
-
-  while (!reader.complete()) {
-    KLV_CO_TRY(co_await read_more(connection, reader));
-    if (reader.buffered() > free_buffer && buffered.set(reader.buffered() - free_buffer) > shared_buffer) {
-      co_return fail(
-          Error{"the server is busy; try again", std::make_error_code(std::errc::no_buffer_space)});
-    }
-  }
-  request.body = reader.take_body();
-  co_return request;
 }
 
 }  // namespace klv::agent
