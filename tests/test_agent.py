@@ -59,11 +59,11 @@ def sync_path(network):
     return f"/_klv/{short_id(b'klv-api-v1', bytes.fromhex(network.id))}/sync"
 
 
-def start_request(node, path, length):
+def start_request(node, path, length, headers=""):
     """A connection straight to the agent, on which the head has been sent."""
     with node.network():
         connection = socket.create_connection(("127.0.0.1", 7001), timeout=60)
-    connection.sendall(f"POST {path} HTTP/1.1\r\nContent-Length: {length}\r\n\r\n".encode())
+    connection.sendall(f"POST {path} HTTP/1.1\r\n{headers}Content-Length: {length}\r\n\r\n".encode())
     return connection
 
 
@@ -181,17 +181,27 @@ def test_the_fronts_are_restarted_only_once_an_adoption_has_its_answer(lab):
     assert node.fronts_log.count("tls front up") == 2
 
 
-@pytest.mark.parametrize("knows_the_network, most", [(False, 40 * MIB), (True, 140 * MIB)])
-def test_unfinished_requests_cannot_fill_the_memory(home, node, knows_the_network, most):
+def test_unfinished_requests_cannot_fill_the_memory_or_keep_others_out(home, node):
+    def hold(count, path, size, headers=""):
+        for _ in range(count):
+            connection = connections.enter_context(start_request(node, path, size, headers))
+            connection.sendall(bytes(size - 1))
+        return connection
+
+    def peak_memory():
+        return int(re.search(r"VmHWM:\s+(\d+) kB", Path(f"/proc/{node.agent.pid}/status").read_text())[1]) * 1024
+
     restart_agent(node)
     with contextlib.ExitStack() as connections:
-        for _ in range(16):
-            path = sync_path(home) if knows_the_network else "/_klv/guess/sync"
-            with contextlib.suppress(ConnectionError):
-                connections.enter_context(start_request(node, path, 16 * MIB)).sendall(bytes(16 * MIB - 1))
+        hold(200, "/_klv/guess/sync", 1, headers=":\r\n" * 5000)
+        hold(8, "/_klv/guess/sync", 16 * MIB)
+        assert peak_memory() < 40 * MIB
+
+        last = hold(16, sync_path(home), 16 * MIB)
+        last.sendall(b"\0")
+        assert last.recv(12) == b"HTTP/1.1 503"
+        assert peak_memory() < 104 * MIB
         home.sync()
-        peak = re.search(r"VmHWM:\s+(\d+) kB", Path(f"/proc/{node.agent.pid}/status").read_text())
-        assert int(peak[1]) * 1024 < most
 
 
 def test_the_subcommands(home, node):
