@@ -1,6 +1,7 @@
 """`klv-node init` on rented servers."""
 
 import json
+import socket
 
 import pytest
 
@@ -86,6 +87,7 @@ def test_a_change_restarts_only_the_service_that_reads_it(node):
         (["--obfs-file", "/tmp/comments.conf"], "/tmp/comments.conf has no params"),
         (["--udp-port", "4000"], "serves UDP on port 51821, not 4000"),
         (["--tls-port", "8443"], "serves TLS on port 443, not 8443"),
+        (["--wg-port", "4001"], "serves WireGuard on port 51820, not 4001"),
         (["--country", "DE\nendpoints = evil.example:443"], "control characters"),
         (["--binary", "/bin/true\nExecStartPre=/bin/evil"], "control characters"),
     ],
@@ -108,6 +110,9 @@ def test_a_failed_run_is_finished_by_the_next(lab):
     server.run("mv /usr/sbin/iptables-restore /root")
     assert "iptables-restore is missing" in server.run(*init_command(server), check=False).stderr
     server.run("mv /root/iptables-restore /usr/sbin")
+
+    with server.network(), socket.create_server(("0.0.0.0", 443)):
+        assert "another program on this server uses TCP port 443" in server.run(*init_command(server), check=False).stderr
 
     for tool, step in [("wg", "set"), ("systemctl", "enable")]:
         server.write(f"/usr/local/bin/{tool}", f'#!/bin/sh\n[ "$1" != {step} ] && exec /usr/bin/{tool} "$@"\n', 0o755)

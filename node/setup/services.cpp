@@ -4,6 +4,8 @@
 
 #include "core/base/text.h"
 #include "core/proto/endpoint.h"
+#include "core/transport/udp_socket.h"
+#include "node/common/tcp_listener.h"
 
 namespace klv::init {
 namespace {
@@ -29,6 +31,17 @@ Result<> check_serves(std::string_view unit, std::string_view front, std::string
               fronts_file, front, *served, port);
 }
 
+/// systemd calls the fronts started even when they cannot bind, as beside a web server on port 443.
+Result<> check_ports_are_free(const InitArgs& args) {
+  const auto everywhere = [](uint16_t port) { return *transport::SocketAddress::of("0.0.0.0", port); };
+  const auto check = [](const auto& bound, std::string_view kind, uint16_t port) -> Result<> {
+    if (bound || !bound.error().is(std::errc::address_in_use)) return {};
+    return fail("another program on this server uses {} port {}; stop it, or give another port", kind, port);
+  };
+  KLV_TRY(check(node::TcpListener::bind(everywhere(args.tls_port)), "TCP", args.tls_port));
+  return check(transport::UdpSocket::bind(everywhere(args.udp_port)), "UDP", args.udp_port);
+}
+
 Result<> write_cert_units(const CertUnits& units) {
   KLV_TRY(write_atomic(cert_service_file, units.service, unit_mode));
   return write_atomic(cert_timer_file, units.timer, unit_mode);
@@ -44,7 +57,9 @@ Result<Services> Services::plan(agent::Runner& runner, const InitArgs& args) {
   if (const auto kept = KLV_TRY(with_context(read_text_if_present(fronts_file), "read {}", fronts_file))) {
     KLV_TRY(check_serves(*kept, "UDP", "--udp-listen", args.udp_port));
     KLV_TRY(check_serves(*kept, "TLS", "--tls-listen", args.tls_port));
+    KLV_TRY(check_serves(*kept, "WireGuard", "--upstream", args.wg_port));
   } else {
+    KLV_TRY(check_ports_are_free(args));
     services.new_fronts_unit_ = KLV_TRY(fronts_unit(args));
   }
   return services;
