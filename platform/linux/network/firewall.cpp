@@ -79,18 +79,39 @@ std::string lockChains(const Firewall& firewall) {
       fmt::arg("local_networks", firewall.localNetworks ? localNetworkRules(*firewall.localNetworks) : ""));
 }
 
-}  // namespace
+/// A neighbour's ARP requests pass that check too, and its address may be one that the tunnel has taken.
+std::string arpChain() {
+  return fmt::format(R"(
+    chain mark_received {{
+      type filter hook input priority filter
+      meta mark set {}
+    }})",
+                     outsideTunnelMark);
+}
 
-Result<> Firewall::apply() const {
+Result<> replaceTable(std::string_view family, std::string_view chains) {
   // Naming the table first makes it exist, so that deleting it cannot fail.
-  std::string commands = "table inet kalvoren\ndelete table inet kalvoren\n";
-  if (tunnelInterface || locked) {
-    commands +=
-        fmt::format("table inet kalvoren {{{}{}\n}}\n", markChains(), locked ? lockChains(*this) : "");
-  }
+  std::string commands = fmt::format("table {0} kalvoren\ndelete table {0} kalvoren\n", family);
+  if (!chains.empty()) commands += fmt::format("table {} kalvoren {{{}\n}}\n", family, chains);
   return runNft(commands);
 }
 
-bool Firewall::isLockInForce() { return runNft("list chain inet kalvoren lock").has_value(); }
+bool hasChain(std::string_view name) {
+  return runNft(fmt::format("list chain inet kalvoren {}", name)).has_value();
+}
+
+}  // namespace
+
+Result<> Firewall::apply() const {
+  // Some kernels cannot filter ARP, and most machines do without.
+  std::ignore = replaceTable("arp", tunnelInterface ? arpChain() : "");
+  return replaceTable("inet", (tunnelInterface ? markChains() : "") + (locked ? lockChains(*this) : ""));
+}
+
+bool Firewall::stands() const {
+  return (!tunnelInterface || hasChain("mark_sent")) && (!locked || isLockInForce());
+}
+
+bool Firewall::isLockInForce() { return hasChain("lock"); }
 
 }  // namespace klv::platform

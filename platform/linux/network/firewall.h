@@ -8,7 +8,7 @@
 
 namespace klv::platform {
 
-/// All that our one nftables table holds. The table outlives the process.
+/// All that we put into nftables. It outlives the process.
 struct Firewall {
   /// None while no tunnel is up.
   std::optional<std::string> tunnelInterface;
@@ -21,6 +21,8 @@ struct Firewall {
   /// Replaces the table in one step, or removes it when it has nothing to do.
   Result<> apply() const;
 
+  /// Whether what was applied is still there.
+  bool stands() const;
   /// Whether a lock stands, perhaps from an earlier run.
   static bool isLockInForce();
 

@@ -103,7 +103,7 @@ std::vector<std::string> SystemNetwork::uplinkNameServers() const {
 
 Result<> SystemNetwork::setFirewall(Firewall wanted) {
   if (wanted.localNetworks) wanted.localNetworks = localNetworks(interfaceAddresses(), address_);
-  if (wanted == firewall_ && wanted.locked == Firewall::isLockInForce()) return {};
+  if (wanted == firewall_ && wanted.stands()) return {};
   KLV_TRY(wanted.apply());
   firewall_ = std::move(wanted);
   return {};

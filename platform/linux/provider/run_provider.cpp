@@ -123,7 +123,10 @@ Result<> runProvider(const ProviderFactory& makeProvider) {
   if (::fcntl(provider_fd::tun, F_GETFD) < 0) return fail("only the host starts a provider");
   std::signal(SIGPIPE, SIG_IGN);
   ::prctl(PR_SET_NAME, "klv-provider");
-  KLV_TRY(becomeProviderUser());
+  if (const auto became = becomeProviderUser(); !became) {
+    return Channel(UniqueFd(provider_fd::commands))
+        .send(encode(FromProvider(ProviderFailed{became.error().message})));
+  }
 
   const auto loop = KLV_TRY(EventLoop::make());
   HostedSystem system(*loop, makeProvider);
