@@ -1,0 +1,388 @@
+"""The extension carrying a laptop's real traffic to a real node, watched on the laptop's uplink."""
+
+import base64
+import contextlib
+import hashlib
+import ipaddress
+import re
+import signal
+import subprocess
+import time
+import types
+
+import pytest
+
+from lab import wait_for
+from lab.device import INTERFACE, SOCKET, TRANSPORTS, Device, HostRefused
+from lab.light_node import LightNode
+from lab.network import Network
+
+both_transports = pytest.mark.parametrize("transport", ["udp", "tls"])
+
+ANNOUNCE_WAKING = """
+import ctypes
+systemd, bus = ctypes.CDLL("libsystemd.so.0"), ctypes.c_void_p()
+systemd.sd_bus_open_system(ctypes.byref(bus))
+systemd.sd_bus_request_name(bus, b"org.freedesktop.login1", ctypes.c_uint64(0))
+systemd.sd_bus_emit_signal(bus, b"/org/freedesktop/login1", b"org.freedesktop.login1.Manager", b"PrepareForSleep", b"b", 0)
+systemd.sd_bus_flush(bus)
+"""
+
+
+@pytest.fixture(scope="module")
+def world(lab):
+    home, cafe = lab.lan("home"), lab.lan("cafe")
+    network = Network.create(lab.host("owner"))
+    node = LightNode(lab, "node", network)
+    node.wait_for_peer(network.device["ip"])
+    config = network.config()
+    ports = {int(port) for port in re.findall(r"Endpoint = .*:(\d+)", config)}
+    return types.SimpleNamespace(
+        home=home, cafe=cafe, printer=home.host("printer"), network=network, node=node, config=config, ports=ports
+    )
+
+
+@pytest.fixture
+def laptop(world):
+    """Behind a router that also answers its DNS, and strict about the way on which packets come in."""
+    laptop = world.home.host("laptop")
+    laptop.write("/etc/resolv.conf", f"search home\nnameserver {world.home.gateway}\n")
+    laptop.sysctl({"net.ipv4.conf.all.rp_filter": 1})
+    return laptop
+
+
+@pytest.fixture
+def device(laptop):
+    with Device(laptop) as device:
+        yield device
+
+
+def provoke(laptop, world):
+    """Sends a packet of every kind, as ordinary programs do, and waits for no answer."""
+    site, node = laptop.lab.site, world.node
+    targets = [site.address, site.host.address6, node.address, node.address6]
+    sends = [f"echo >/dev/udp/{target}/9" for target in targets]
+    sends += [f"echo >/dev/tcp/{target}/9" for target in targets]
+    sends += [f"ping -c1 {target}" for target in targets]
+    sends += ["getent hosts secret.example"]
+    laptop.run("bash", "-c", " ".join(f"timeout 0.5 bash -c '{send}' &" for send in sends) + " wait")
+
+
+def in_the_clear(capture, world):
+    """The kinds of packet that left beside the tunnel, but for what never gets past the link."""
+    return {
+        "dns" if packet.destination_port == 53 else (packet.protocol, packet.destination)
+        for packet in capture.packets(outgoing=True)
+        if not packet.is_neighbour_talk
+        and not ipaddress.ip_address(packet.destination).is_multicast
+        and not (packet.destination == world.node.address and packet.destination_port in world.ports)
+    }
+
+
+@contextlib.contextmanager
+def no_leak(laptop, world, interface="eth0"):
+    with laptop.capture(interface) as capture:
+        yield capture
+    assert in_the_clear(capture, world) == set()
+
+
+def network_state(machine):
+    return machine.output(
+        "ip -br address; ip rule; ip -6 rule; ip route list table all; ip -6 route list table all; nft list ruleset;"
+        " stat -c '%N %a' /etc/resolv.conf; cat /etc/resolv.conf"
+    )
+
+
+def test_without_the_tunnel_the_capture_sees_every_kind_of_leak(lab, world, laptop):
+    with laptop.capture() as capture:
+        provoke(laptop, world)
+    site, node = lab.site.host, world.node
+    expected = {(protocol, host.address) for protocol in ("tcp", "udp", "icmp") for host in (site, node)}
+    expected |= {(protocol, site.address6) for protocol in ("tcp", "udp", "icmp6")}
+    assert in_the_clear(capture, world) >= expected | {"dns"}
+
+
+@both_transports
+def test_ordinary_programs_work_and_nothing_leaves_in_the_clear(lab, world, laptop, device, transport):
+    before = network_state(laptop)
+    device.connect(world.config, transport)
+    with no_leak(laptop, world):
+        assert laptop.fetch(f"http://{lab.site.name}/") == world.node.address
+        assert laptop.pings(lab.site.address, timeout=10)
+        assert laptop.output("dig", "+short", lab.site.name) == lab.site.address
+        provoke(laptop, world)
+    assert laptop.pings(world.printer.address, timeout=10)
+
+    # Large transfers take the offloaded path, in each direction.
+    size = 20_000_003
+    laptop.run("curl", "-fsSo", "/run/bytes", f"{lab.site.url}bytes/{size}")
+    assert laptop.fetch(lab.site.url, "--data-binary", "@/run/bytes", timeout=60) == lab.site.sha256_of_bytes(size)
+    with lab.site.host.spawn("iperf3", "--server"):
+        lab.site.host.wait_for_port(5201)
+        laptop.run("iperf3", "--client", lab.site.address, "--bidir", "--time", 1)
+
+    stats = device.send("stats")
+    assert stats["rx"] > size and stats["tx"] > size
+    assert "0" not in device.provider_status()["Uid"]
+    device.disconnect()
+    assert [state.status for state in device.client.states] == [
+        *("invalid", "disconnected", "connecting", "connected", "disconnecting", "disconnected")
+    ]
+    assert network_state(laptop) == before
+
+
+@both_transports
+def test_a_download_survives_a_switch_a_new_uplink_and_a_restart_of_the_fronts(lab, world, laptop, device, transport):
+    size, other = 40_000_000, {"udp": "tls", "tls": "udp"}[transport]
+    device.connect(world.config, other)
+    curl = laptop.spawn("curl", "-fsS", f"{lab.site.url}bytes/{size}", stdout=subprocess.PIPE)
+    received = bytearray()
+
+    def download_some():
+        received.extend(curl.popen.stdout.read(size // 4))
+
+    with no_leak(laptop, world):
+        download_some()
+        device.command("transport", value=TRANSPORTS[transport])
+        provoke(laptop, world)
+        download_some()
+
+    world.cafe.attach(laptop, "wlan0", metric=50)
+    laptop.run("ip link set eth0 down")
+    with no_leak(laptop, world, "wlan0"):
+        provoke(laptop, world)
+        download_some()
+        world.node.stop_fronts()
+        try:
+            if transport == "tls":
+                device.wait_for_status("reasserting")
+            provoke(laptop, world)
+        finally:
+            world.node.start_fronts()
+        download_some()
+
+    assert curl.wait() == 0
+    assert hashlib.sha256(received).hexdigest() == lab.site.sha256_of_bytes(size)
+    assert device.state.status == "connected"
+    assert laptop.pings(world.cafe.gateway, timeout=10)
+
+
+def test_a_reload_moves_the_address_and_a_bad_one_changes_nothing(lab, world, laptop, device):
+    second = world.network.admit(lab.host("second"))
+    world.node.wait_for_peer(second.device["ip"])
+    device.connect(world.config)
+    with no_leak(laptop, world):
+        device.command("config", config=second.config(), transport=1)
+        with pytest.raises(HostRefused, match="is not an IP address"):
+            device.command("config", config=world.config + "DNS = 1.1.1.1 options\n")
+        provoke(laptop, world)
+        wait_for(lambda: laptop.seen_as() == world.node.address, "the restored tunnel")
+    assert laptop.output(f"ip -4 -br address show {INTERFACE}").split()[2:] == [f"{second.device['ip']}/32"]
+
+
+@pytest.mark.parametrize("victim", ["provider", "host"])
+def test_routes_and_dns_come_back_after_a_crash(world, laptop, device, victim):
+    laptop.run("mv /etc/resolv.conf /run/resolv.conf; ln -s ../run/resolv.conf /etc/resolv.conf")
+    before = network_state(laptop)
+    device.connect(world.config)
+    if victim == "provider":
+        device.signal_provider()
+        assert device.wait_for_status("disconnected").error == "The tunnel ended unexpectedly (Killed)"
+        assert device.client.states[-2].status == "connected"
+    else:
+        device.kill_host()
+        assert network_state(laptop) != before
+        device.start_host()
+    wait_for(lambda: network_state(laptop) == before, "the network as it was")
+
+
+def test_a_failed_start_says_why_and_a_stop_ends_even_a_hung_provider(world, laptop, device):
+    before = network_state(laptop)
+    with pytest.raises(HostRefused, match="No VPN profile is saved"):
+        device.start()
+    for config, reason in [("", "no or invalid tunnel config"), ("Address=10.7.0.2\nEndpoint=5.5.5.5:5", "PrivateKey")]:
+        device.save(config, lock=True)
+        device.start()
+        assert reason in device.wait_for_status("disconnected").error
+        assert network_state(laptop) == before
+
+    device.connect(world.config, lock=True)
+    device.signal_provider(signal.SIGSTOP)
+    device.disconnect()
+    assert device.state.error is None
+    assert network_state(laptop) == before
+
+
+def test_the_lock_holds_against_hostile_routes_and_a_dead_provider(lab, world, laptop, device):
+    before = network_state(laptop)
+    device.connect(world.config, lock=True, bypass=[lab.site.address])
+
+    def only_the_lan_is_reachable():
+        with no_leak(laptop, world):
+            provoke(laptop, world)
+            laptop.run("dig", "+tries=1", "+time=1", f"@{world.home.gateway}", "secret.example", check=False)
+        assert laptop.pings(world.printer.address, timeout=10)
+
+    hostile = [f"route {{}} {lab.site.address} via {world.home.gateway}", "rule {} priority 1 lookup main"]
+    laptop.run(f"ip {hostile[0].format('add')}")
+    assert laptop.seen_as(timeout=10) == world.node.address
+    laptop.run(f"ip {hostile[1].format('add')}; ip -6 {hostile[1].format('add')}")
+    only_the_lan_is_reachable()
+    laptop.run(f"ip {hostile[0].format('del')}; ip {hostile[1].format('del')}; ip -6 {hostile[1].format('del')}")
+
+    device.signal_provider()
+    assert device.wait_for_status("disconnected").locked
+    only_the_lan_is_reachable()
+    device.kill_host()
+    device.start_host()
+    assert device.state.locked
+    only_the_lan_is_reachable()
+
+    device.disconnect()
+    assert network_state(laptop) == before
+
+
+def test_on_demand_the_tunnel_returns_by_itself_until_it_is_stopped(world, laptop, device):
+    device.connect(world.config, "tls", lock=True, on_demand=True)
+    with no_leak(laptop, world):
+        for crash in (device.signal_provider, lambda: (device.kill_host(), device.start_host())):
+            crash()
+            provoke(laptop, world)
+            wait_for(lambda: laptop.seen_as() == world.node.address, "the tunnel to return")
+    device.disconnect()
+    assert laptop.seen_as(timeout=10) == world.home.address
+    assert device.state.status == "disconnected"
+
+
+def test_bypass_rules_leave_directly_and_come_back_in(lab, world, laptop, device):
+    by_subnet, by_lookup = lab.add_site("subnet.example"), lab.add_site("bank.example")
+    by_answer = lab.add_site("cdn.bank.example")
+    lab.dns.records["bank.example"].append(lab.dns.address)
+    direct, tunnelled = world.home.address, world.node.address
+    device.connect(world.config, bypass=[f"{by_subnet.address}/24", f"{by_subnet.host.address6}/64"])
+    assert laptop.seen_as(by_subnet, timeout=10) == direct
+    assert laptop.fetch(by_subnet.url6) == laptop.address6
+
+    with laptop.capture() as capture:
+        device.command("bypass", rules=["bank.example"])
+        wait_for(lambda: laptop.seen_as(by_lookup) == direct, "the domain to leave directly")
+        assert laptop.seen_as(by_answer, timeout=10) == tunnelled
+        wait_for(lambda: laptop.fetch(f"http://{by_answer.name}/") == direct, "a name under it to leave directly")
+        assert laptop.seen_as(by_subnet, timeout=10) == tunnelled
+    assert not capture.packets(destination_port=53)
+
+    device.command("bypass", rules=[])
+    wait_for(lambda: laptop.seen_as(by_lookup) == laptop.seen_as(by_answer) == tunnelled, "both to come back in")
+
+
+def test_private_names_are_answered_on_the_device(lab, world, laptop, device):
+    world.network.change("set_name", name="nas", target=world.network.device["key"], ports=[])
+    device.connect(world.config, names=world.network.names()["table"])
+    with no_leak(laptop, world):
+        assert laptop.output("getent ahostsv4 nas.internal").split()[0] == world.network.device["ip"]
+        assert not laptop.succeeds("getent hosts unknown.internal")
+        device.command("names", table="")
+        assert not laptop.succeeds("getent hosts nas.internal")
+    assert not [query for query in lab.dns.queries if "internal" in query.name]
+
+
+def test_what_other_programs_undo_is_put_back(world, laptop, device):
+    device.connect(world.config, lock=True)
+    connected = sorted(network_state(laptop).splitlines())
+    for meddling in [
+        "nft flush ruleset",
+        "ip rule del priority 62",
+        f"ip route flush table {0x6B6C76}",
+        "echo nameserver 192.168.77.1 >/etc/resolv.conf",
+    ]:
+        laptop.run(meddling)
+        wait_for(lambda: sorted(network_state(laptop).splitlines()) == connected, f"the repair of {meddling}")
+    device.disconnect()
+    assert laptop.read("/etc/resolv.conf") == "nameserver 192.168.77.1\n"
+
+
+def test_dns_goes_through_systemd_resolved_where_that_runs(lab, world):
+    desktop = lab.systemd_host("desktop")
+    world.home.attach(desktop)
+    desktop.run("systemctl start systemd-resolved; ln -sf ../run/systemd/resolve/stub-resolv.conf /etc/resolv.conf")
+    desktop.run("resolvectl", "dns", "eth0", world.home.gateway)
+    before = desktop.output("resolvectl dns; readlink /etc/resolv.conf")
+    with Device(desktop) as device:
+        device.connect(world.config)
+        with no_leak(desktop, world):
+            assert desktop.fetch(f"http://{lab.site.name}/", timeout=10) == world.node.address
+        assert "127.0.0.53" in desktop.read("/etc/resolv.conf")
+
+        desktop.run(f"resolvectl revert {INTERFACE}; systemctl mask --runtime --now systemd-logind")
+        desktop.run("python3", "-c", ANNOUNCE_WAKING)
+        wait_for(lambda: lab.dns.address in desktop.output("resolvectl", "dns", INTERFACE), "DNS after waking")
+    assert desktop.output("resolvectl dns; readlink /etc/resolv.conf") == before
+
+
+def test_ipv6_is_held_back_even_where_the_tunnel_cannot_have_it(world, laptop, device):
+    laptop.sysctl({"net.ipv6.conf.default.disable_ipv6": 1})
+    device.connect(world.config)
+    with no_leak(laptop, world):
+        provoke(laptop, world)
+        assert laptop.seen_as(timeout=10) == world.node.address
+
+
+def test_a_gateway_outside_the_local_networks_still_gets_answers_to_arp(lab, world):
+    public = lab.host("public")
+    public.sysctl({"net.ipv4.conf.all.rp_filter": 1})
+    [uplink] = public.uplinks
+    with Device(public) as device:
+        device.connect(world.config)
+        # With this the device never asks for the gateway, which would introduce it.
+        gateway, _ = uplink.subnet.addresses(1)
+        public.run("ip", "neighbour", "change", gateway, "dev", "eth0", "nud", "permanent")
+        lab.backbone.run("ip", "neighbour", "flush", "dev", uplink.port)
+        assert public.seen_as(timeout=10) == world.node.address
+
+
+def test_a_node_is_found_by_name_once_there_is_a_network(lab, world, laptop, device):
+    lab.dns.records["node.example"] = [world.node.address]
+    laptop.run("ip route del default")
+    device.save(world.config.replace(f"TlsEndpoint = {world.node.address}", "TlsEndpoint = node.example"), "tls")
+    device.start()
+    device.wait_for_status("reasserting")
+    laptop.run(f"ip route add default via {world.home.gateway}")
+    device.wait_for_handshake()
+
+
+def test_a_wrong_pin_gets_no_token(lab, world, laptop, device):
+    impostor = lab.host("impostor")
+    impostor.run("openssl req -x509 -newkey ed25519 -nodes -subj /CN=node -keyout /run/key -out /run/certificate")
+    server = impostor.spawn("openssl s_server -port 443 -key /run/key -cert /run/certificate", stdin=subprocess.PIPE)
+    impostor.wait_for_port(443)
+
+    config = f"{world.config}TlsEndpoint = {impostor.address}:443\n"
+    device.save(config, "tls")
+    started = time.monotonic()
+    device.start()
+    server.wait_until(lambda: server.log.count("alert bad certificate") >= 3, "three attempts")
+    assert time.monotonic() - started >= 0.5 + 1
+    assert "CIPHER is" not in server.log, "a handshake was completed"
+    assert device.host.log.count("node certificate does not match the pin") >= 3
+    assert device.state.status == "reasserting"
+
+    certificate = impostor.run("openssl x509 -in /run/certificate -outform der", input=b"").stdout
+    device.command("config", config=f"{config}TlsPin = {base64.b64encode(hashlib.sha256(certificate).digest()).decode()}")
+    server.wait_for_log("CIPHER is")
+
+
+def test_only_the_approving_user_reads_the_profile_or_steers_the_host(world, laptop):
+    owner, other = laptop.add_user("owner"), laptop.add_user("other")
+    load_and_stop = b"".join(bytes([5, 0, 0, 0, 0, 0, 0, 0, kind]) for kind in (0, 3))
+
+    def heard_by(user):
+        return laptop.run("socat", "-t5", "-", f"UNIX:{SOCKET}", input=load_and_stop, user=user, check=False).stdout
+
+    with Device(laptop, "--owner", laptop.output("id", "-u", owner)) as device:
+        device.connect(world.config)
+        assert b"PrivateKey" not in heard_by(other)
+        assert not laptop.succeeds("cat /var/lib/kalvoren-tunnel/profile", user=other)
+        assert device.state.status == "connected"
+
+        assert b"PrivateKey" in heard_by(owner)
+        device.wait_for_status("disconnected")
