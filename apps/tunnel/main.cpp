@@ -1,6 +1,7 @@
 #include "apps/tunnel/packet_tunnel_provider.h"
 #include "core/base/text.h"
 #include "platform/linux/host/run_host.h"
+#include "platform/linux/install/install_extension.h"
 #include "platform/linux/provider/provider_protocol.h"
 #include "platform/linux/provider/run_provider.h"
 
@@ -9,7 +10,9 @@ namespace {
 
 using Arguments = std::span<const std::string_view>;
 
-Failure usage() { return fail("usage: {} host [--owner UID]... [--state FOLDER]", platform::extensionID); }
+Failure usage() {
+  return fail("usage: {} install | host [--owner UID]... [--state FOLDER]", platform::extensionID);
+}
 
 Result<platform::HostOptions> hostOptions(Arguments arguments) {
   platform::HostOptions options;
@@ -28,6 +31,7 @@ Result<platform::HostOptions> hostOptions(Arguments arguments) {
 
 Result<> run(Arguments arguments) {
   const std::string_view command = arguments.size() > 1 ? arguments[1] : "";
+  if (command == "install") return platform::installExtension();
   if (command == "host") return platform::runHost(KLV_TRY(hostOptions(arguments.subspan(2))));
   if (command == platform::providerCommand) {
     return platform::runProvider([](auto& system) { return std::make_unique<PacketTunnelProvider>(system); });

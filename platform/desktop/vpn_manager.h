@@ -25,6 +25,8 @@ class VpnManager {
   virtual QCoro::Task<Result<>> start() = 0;
   /// Also lifts the lock.
   virtual QCoro::Task<Result<>> stop() = 0;
+  /// Stops, but leaves the lock in force for the start that is to follow.
+  virtual QCoro::Task<Result<>> suspend() = 0;
 
   /// The running provider's reply.
   virtual QCoro::Task<Result<std::string>> sendProviderMessage(std::string message) = 0;

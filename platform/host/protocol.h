@@ -6,6 +6,7 @@
 #include "core/base/binary.h"
 #include "platform/host/profile.h"
 #include "platform/host/tunnel_state.h"
+#include "platform/host/udp_flow.h"
 
 // What the app and the host say to each other over a `Channel`, one encoded value to a frame. An app meets
 // hosts that are older than itself, so a variant only ever grows at its end.
@@ -48,9 +49,35 @@ struct SendProviderMessage {
   static auto fields(auto& self) { return std::tie(self.message); }
 };
 
+/// A stop ahead of a start: the lock, if it is in force, stays until the next start or `StopTunnel`.
+struct SuspendTunnel : Nothing {
+  using Answer = Nothing;
+};
+
+/// The reply passes a socket on the tunnel's address and device that exchanges ICMP echoes with `peer`.
+struct OpenEchoSocket {
+  using Answer = Nothing;
+  Ipv4 peer;
+  static auto fields(auto& self) { return std::tie(self.peer); }
+};
+
+/// The reply passes a TCP socket that listens on the tunnel's address and device.
+struct OpenListener {
+  using Answer = Nothing;
+  uint16_t port = 0;
+  static auto fields(auto& self) { return std::tie(self.port); }
+};
+
+/// The kernel counts no bytes for a UDP socket, but it does for the flows that it tracks while a tunnel is
+/// up.
+struct ListUdpFlows : Nothing {
+  using Answer = std::vector<UdpFlow>;
+};
+
 /// From the app.
 struct Request {
-  using Body = std::variant<LoadProfile, SaveProfile, StartTunnel, StopTunnel, SendProviderMessage>;
+  using Body = std::variant<LoadProfile, SaveProfile, StartTunnel, StopTunnel, SendProviderMessage,
+                            SuspendTunnel, OpenEchoSocket, OpenListener, ListUdpFlows>;
 
   /// Chosen by the app and repeated in the reply. Replies may overtake each other.
   uint32_t id = 0;

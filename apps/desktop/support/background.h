@@ -7,6 +7,8 @@
 
 #include <QCoro/Task>
 
+// Mind that `co_return` in a `QCoro::Task` moves from whatever it is given. Copy a member: `auto(member_)`.
+
 namespace klv::inline support {
 
 /// Awaiting it runs `work` on another thread, and goes on in the main thread's event loop.

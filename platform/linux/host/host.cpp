@@ -4,6 +4,10 @@
 
 #include <sys/socket.h>
 
+#include "platform/linux/host/conntrack.h"
+#include "platform/linux/host/host_log.h"
+#include "platform/linux/host/tunnel_sockets.h"
+
 namespace klv::platform {
 namespace {
 
@@ -78,6 +82,8 @@ Result<> Host::dispatch(uint64_t client, ByteView frame) {
 }
 
 void Host::stateChanged() {
+  // The firewall has loaded connection tracking by now.
+  if (supervisor_.state().status == TunnelStatus::connecting) logFailure(countFlowBytes());
   for (auto& [id, client] : clients_) client.send(HostMessage(supervisor_.state()));
   if (!listening_ && !supervisor_.device()) loop_.quit();
 }
@@ -97,6 +103,28 @@ void Host::handle(Caller caller, const StopTunnel&) {
 
 void Host::handle(Caller caller, const SendProviderMessage& request) {
   supervisor_.send(request, [=, this](const Result<std::string>& answer) { reply(caller, encoded(answer)); });
+}
+
+void Host::handle(Caller caller, const SuspendTunnel&) {
+  supervisor_.stop(StopReason::userInitiated, /*keepLock=*/true);
+  reply(caller, Bytes());
+}
+
+void Host::handle(Caller caller, const OpenEchoSocket& request) {
+  passSocket(caller, [&](const TunDevice& device) { return openEchoSocket(device, request.peer); });
+}
+
+void Host::handle(Caller caller, const OpenListener& request) {
+  passSocket(caller, [&](const TunDevice& device) { return openListener(device, request.port); });
+}
+
+void Host::handle(Caller caller, const ListUdpFlows&) { reply(caller, encoded(listUdpFlows())); }
+
+void Host::passSocket(Caller caller, const std::function<Result<UniqueFd>(const TunDevice&)>& open) {
+  Result<UniqueFd> socket =
+      supervisor_.device() ? open(*supervisor_.device()) : fail("The tunnel is not running");
+  if (!socket) return reply(caller, fail(socket.error()));
+  reply(caller, Bytes(), *std::move(socket));
 }
 
 void Host::reply(Caller caller, Result<Bytes> answer, UniqueFd descriptor) {

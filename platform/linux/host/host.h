@@ -36,6 +36,12 @@ class Host {
   void handle(Caller caller, const StartTunnel&);
   void handle(Caller caller, const StopTunnel&);
   void handle(Caller caller, const SendProviderMessage& request);
+  void handle(Caller caller, const SuspendTunnel&);
+  void handle(Caller caller, const OpenEchoSocket& request);
+  void handle(Caller caller, const OpenListener& request);
+  void handle(Caller caller, const ListUdpFlows&);
+
+  void passSocket(Caller caller, const std::function<Result<UniqueFd>(const TunDevice&)>& open);
 
   /// `answer` is the request's `Answer`, encoded.
   void reply(Caller caller, Result<Bytes> answer, UniqueFd descriptor = {});

@@ -47,15 +47,15 @@ Result<> Supervisor::start() {
   return {};
 }
 
-void Supervisor::stop(StopReason reason) {
+void Supervisor::stop(StopReason reason, bool keepLock) {
   wanted_ = false;
+  lockIsOwed_ = keepLock && network_.isLocked();
   retry_.cancel();
   disconnectError_.reset();
   if (provider_) {
     stopping_ = true;
     provider_->stop(reason);
-  } else {
-    lockIsOwed_ = false;
+  } else if (!lockIsOwed_) {
     logFailure(network_.unlock());
   }
   publish();
@@ -105,7 +105,7 @@ void Supervisor::ended(const Error& reason) {
   logFailure(network_.takeDown());
   device_.reset();
 
-  lockIsOwed_ = !wasAsked && network_.isLocked() && (lockIsOwed_ || connectedDate || connectsOnDemand());
+  lockIsOwed_ = network_.isLocked() && (lockIsOwed_ || (!wasAsked && (connectedDate || connectsOnDemand())));
   if (!lockIsOwed_) logFailure(network_.unlock());
   if (!wasAsked) {
     hostLog.error("{}", reason);

@@ -24,7 +24,7 @@ class Supervisor {
 
   Result<> save(const Profile& profile);
   Result<> start();
-  void stop(StopReason reason);
+  void stop(StopReason reason, bool keepLock = false);
   void send(const SendProviderMessage& message, ProviderProcess::AnswerHandler onAnswer);
   void pathChanged();
 

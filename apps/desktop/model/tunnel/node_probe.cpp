@@ -32,7 +32,8 @@ bool isEchoReply(ByteView datagram, uint16_t sequence) {
 bool ping(int socket, std::chrono::milliseconds timeout) {
   const uint16_t sequence = randomNumber();
   const auto request = echoRequest(sequence);
-  if (send(socket, request.data(), request.size(), MSG_DONTWAIT) != std::ssize(request)) return false;
+  if (send(socket, request.data(), request.size(), MSG_DONTWAIT | MSG_NOSIGNAL) != std::ssize(request))
+    return false;
 
   std::array<uint8_t, 512> buffer;
   for (const QDeadlineTimer deadline(timeout); !deadline.hasExpired();) {

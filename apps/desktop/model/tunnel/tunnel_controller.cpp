@@ -100,13 +100,22 @@ QCoro::Task<> TunnelController::connect() {
     profile_ = profile;
     done = co_await desktop_.vpn->start();
   }
-  if (alive && !done) lastError = qstr(done.error());
+  if (!alive) co_return;
+  if (done) {
+    // A start that fails at once, for the same reason as the last one, changes no state.
+    showDisconnectError(desktop_.vpn->state());
+  } else {
+    lastError = qstr(done.error());
+  }
 }
 
-QCoro::Task<> TunnelController::disconnect() {
+QCoro::Task<> TunnelController::disconnect() { return stop(false); }
+
+QCoro::Task<> TunnelController::stop(bool thenRestart) {
   if (!profile_.value()) co_return;
   const auto alive = lifetime_.watch();
   stoppedByUser_ = true;
+  restartForPending_ = thenRestart;
 
   if (platform::Profile profile = *profile_.value(); std::exchange(profile.isOnDemandEnabled, false)) {
     // Set first, so that an amendment that is saved meanwhile does not turn it on again.
@@ -116,16 +125,16 @@ QCoro::Task<> TunnelController::disconnect() {
     if (!saved) lastError = tr("The VPN may start again by itself: %@", saved.error());
   }
 
-  const Result<> stopped = co_await desktop_.vpn->stop();
+  // Without the lock, programs would go out in the clear between the stop and the start.
+  const bool keepLock = thenRestart && wantsSystemLock() && !extensionOutdated_;
+  const Result<> stopped = co_await (keepLock ? desktop_.vpn->suspend() : desktop_.vpn->stop());
   if (!alive || stopped) co_return;
   stoppedByUser_ = restartForPending_ = false;
   lastError = qstr(stopped.error());
 }
 
 void TunnelController::reconnectNow() {
-  if (!isOn()) return;
-  restartForPending_ = true;
-  disconnect();
+  if (isOn()) stop(true);
 }
 
 void TunnelController::switchToPending() {

@@ -146,6 +146,7 @@ class TunnelController {
 
  private:
   TunnelController(const platform::Desktop& desktop, Clock& clock, bool isPreview);
+  QCoro::Task<> stop(bool thenRestart);
   void reportUnsaved(const Result<>& stored);
 
   // tunnel_controller_profile.cpp

@@ -80,7 +80,7 @@ void TunnelController::announce(TunnelStatus old, const platform::TunnelState& s
 
 void TunnelController::showDisconnectError(const platform::TunnelState& state) {
   if (state.status == connected && lastError.value() == disconnectError_) dismissError();
-  if (state.status != disconnected || status == disconnected || !state.disconnectError) return;
+  if (!state.disconnectError) return;
   disconnectError_ = qstr(*state.disconnectError);
   lastError = disconnectError_;
 }

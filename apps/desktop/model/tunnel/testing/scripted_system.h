@@ -1,0 +1,54 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <thread>
+
+#include "platform/desktop/extension_manager.h"
+#include "platform/desktop/socket_table.h"
+#include "platform/desktop/system_settings.h"
+#include "platform/desktop/tunnel_sockets.h"
+
+namespace klv::testing {
+
+/// What the controller asks of the system besides the tunnel. Change it only while no background work runs.
+class ScriptedSystem : public platform::ExtensionManager,
+                       public platform::TunnelSockets,
+                       public platform::SocketTable,
+                       public platform::Applications,
+                       public platform::SystemSettings {
+ public:
+  platform::ExtensionProperties extension{.isEnabled = true, .version = "1", .bundledVersion = "1"};
+  Result<> activationResult;
+  int activations = 0;
+
+  /// The addresses that answer an echo.
+  std::set<Ipv4> answering;
+
+  std::vector<platform::RawConnection> connections;
+  /// Their applications' paths.
+  std::map<platform::ProcessId, QString> processes;
+
+  QString timeZone = "Europe/London";
+  Result<> timeZoneResult;
+
+ private:
+  QCoro::Task<Result<platform::ExtensionProperties>> properties() override { co_return auto(extension); }
+  QCoro::Task<Result<>> activate(std::function<void()> onNeedsApproval) override;
+
+  Result<UniqueFd> openEcho(Ipv4 peer) override;
+  Result<UniqueFd> listen(uint16_t) override { return fail("not scripted"); }
+
+  Result<std::vector<platform::RawConnection>> read(Detail) override { return connections; }
+  std::optional<platform::Application> at(const QString&) override { return std::nullopt; }
+  std::optional<platform::Application> of(platform::ProcessId process) override;
+
+  platform::RegionalSettings regional() const override { return {.timeZone = timeZone}; }
+  QCoro::Task<Result<>> setTimeZone(QString zone) override;
+  void open(platform::SettingsPane) override {}
+  void openUrl(const QString&) override {}
+
+  std::vector<std::jthread> responders_;
+};
+
+}  // namespace klv::testing

@@ -1,0 +1,51 @@
+#include "platform/linux/desktop/linux_desktop.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include "platform/linux/desktop/bus_notifications.h"
+#include "platform/linux/desktop/desktop_applications.h"
+#include "platform/linux/desktop/file_preferences.h"
+#include "platform/linux/desktop/host_client.h"
+#include "platform/linux/desktop/host_sockets.h"
+#include "platform/linux/desktop/kernel_socket_table.h"
+#include "platform/linux/desktop/pkexec_extension_manager.h"
+#include "platform/linux/desktop/secret_service_keychain.h"
+#include "platform/linux/desktop/session_settings.h"
+#include "platform/linux/desktop/xdg_autostart.h"
+
+namespace klv::platform {
+namespace {
+
+fs::path userFolder(QStandardPaths::StandardLocation location) {
+  return QStandardPaths::writableLocation(location).toStdString();
+}
+
+}  // namespace
+
+Desktop linuxDesktop() {
+  const fs::path config = userFolder(QStandardPaths::GenericConfigLocation);
+  const fs::path executable = QCoreApplication::applicationFilePath().toStdString();
+  const fs::path programs = executable.parent_path();
+  const auto host = std::make_shared<HostClient>(hostSocketPath);
+  return {
+      .folders = {.home = userFolder(QStandardPaths::HomeLocation),
+                  .data = userFolder(QStandardPaths::GenericDataLocation) / "Kalvoren",
+                  .runtime = userFolder(QStandardPaths::RuntimeLocation) / "Kalvoren",
+                  .programs = programs},
+      .preferences = FilePreferences::open(config / "Kalvoren/preferences.json"),
+      .keychain = std::make_shared<SecretServiceKeychain>(),
+      .notifications = std::make_shared<BusNotifications>(),
+      .autostart = std::make_shared<XdgAutostart>(config / "autostart", executable),
+      .settings = std::make_shared<SessionSettings>(),
+      .applications = std::make_shared<DesktopApplications>(
+          QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)),
+      .sockets = std::make_shared<KernelSocketTable>(),
+      .tunnelSockets = std::make_shared<HostSockets>(),
+      .extensions = std::make_shared<PkexecExtensionManager>(host, programs / extensionID),
+      .vpn = host,
+  };
+}
+
+}  // namespace klv::platform
