@@ -1,0 +1,135 @@
+"""A node's two ports, as its clients and as strangers find them."""
+
+import contextlib
+import hashlib
+import random
+import re
+import socket
+import ssl
+import struct
+
+import pytest
+
+from lab import wait_for
+from lab.bare_tunnel import BareTunnel
+from lab.light_node import ETC, LightNode
+from lab.network import Network
+from lab.waiting import PATIENCE
+
+UDP_PORT, TLS_PORT = 51821, 443
+
+
+@pytest.fixture(scope="module")
+def laptop(lab):
+    return lab.lan().host("laptop")
+
+
+@pytest.fixture(scope="module")
+def stranger(lab):
+    return lab.host("stranger")
+
+
+@pytest.fixture(scope="module")
+def network(laptop):
+    return Network.create(laptop)
+
+
+@pytest.fixture(scope="module")
+def node(lab, network):
+    node = LightNode(lab, "node", network)
+    node.wait_for_peer(network.device["ip"])
+    return node
+
+
+def connect(host, address, port):
+    with host.network():
+        return socket.create_connection((address, port), PATIENCE)
+
+
+def connect_tls(host, address, port=TLS_PORT):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    context.check_hostname, context.verify_mode = False, ssl.CERT_NONE
+    return context.wrap_socket(connect(host, address, port))
+
+
+@pytest.mark.parametrize("transport, protocol, port", [("udp", "udp", UDP_PORT), ("tls", "tcp", TLS_PORT)])
+def test_the_engine_reaches_the_web_through_the_node(lab, network, node, laptop, transport, protocol, port):
+    size = 10_000_000
+    with laptop.capture() as capture, BareTunnel(laptop, network.config(), transport) as tunnel:
+        tunnel.wait_for_handshake()
+        assert laptop.seen_as(timeout=PATIENCE) == node.address
+        laptop.run(f"curl -sS -o /run/file {lab.site.url}bytes/{size}")
+        echoed = laptop.output(f"curl -sS --data-binary @/run/file {lab.site.url}")
+        assert echoed == lab.site.sha256_of_bytes(size)
+
+    sent = capture.packets(destination=node.address)
+    assert {(packet.protocol, packet.destination_port) for packet in sent} == {(protocol, port)}
+    assert not [p for p in capture.packets(protocol="udp") if re.match(rb"[\1-\4]\0\0\0", p.payload)]
+
+
+def test_web_clients_see_only_a_web_server(node, stranger):
+    for options in ["/", "/index.html --tls-max 1.2", "/_klv/unknown", "/ --data x"]:
+        answer = stranger.output(f"curl -ksSi https://{node.address}{options}")
+        assert re.fullmatch(r"HTTP/1.1 404 Not Found\nServer: nginx\n.*<center>nginx</center>.*", answer, re.S), options
+
+    request = "a" * 32 + "\r\n\r\n"
+    session = stranger.output(f"openssl s_client -connect {node.address}:443 -alpn h2,http/1.1 -ign_eof", input=request)
+    assert "ALPN protocol: http/1.1" in session and "HTTP/1.1 400 Bad Request" in session
+    assert "kalvoren" not in session.lower()
+
+
+def test_random_datagrams_get_silence(network, node, laptop, stranger):
+    plain_initiation = b"\1\0\0\0" + random.randbytes(128) + bytes(16)
+    with stranger.network():
+        probe = socket.socket(type=socket.SOCK_DGRAM)
+    sockets_before = len(node.output("ss -Hua").splitlines())
+
+    with probe, node.capture() as capture:
+        for datagram in [plain_initiation, *map(random.randbytes, range(1400))]:
+            probe.sendto(datagram, (node.address, UDP_PORT))
+        # The front takes datagrams in order, so once this client is answered, it has seen them all.
+        with BareTunnel(laptop, network.config()) as tunnel:
+            tunnel.wait_for_handshake()
+
+    assert len(capture.packets(source=stranger.address)) > 1000
+    assert not capture.packets(destination=stranger.address)
+    assert capture.packets(outgoing=True, source_port=UDP_PORT)
+    assert len(node.output("ss -Hua").splitlines()) == sockets_before + 1
+
+
+@contextlib.contextmanager
+def second_front(node, wrapper=""):
+    """Fronts of their own on other ports, and the socket that they take for WireGuard."""
+    with node.network():
+        wireguard = socket.socket(type=socket.SOCK_DGRAM)
+    wireguard.bind(("127.0.0.1", 9000))
+    wireguard.settimeout(PATIENCE)
+    command = (
+        f"exec {wrapper} klv-node serve --params {ETC}/obfs.conf --tls-cert {ETC}/tls.crt --tls-key {ETC}/tls.key"
+        " --udp-listen 0.0.0.0:9001 --tls-listen 0.0.0.0:9443 --upstream 127.0.0.1:9000"
+    )
+    with wireguard, node.spawn(command, name="second-front") as front:
+        front.wait_for_log("tls front up")
+        yield front, wireguard
+
+
+def test_the_token_may_come_a_byte_to_a_record(node, stranger):
+    values = [int(value) for value in re.findall(r"= (\d+)", node.read(f"{ETC}/obfs.conf"))]
+    token = hashlib.blake2s(b"klv-tls-auth-v1" + struct.pack("<11I", *values)).digest()
+    with second_front(node) as (_, wireguard), connect_tls(stranger, node.address, 9443) as client:
+        for byte in token + b"\0\7\0\2hipad":
+            client.send(bytes([byte]))
+        message, inside = wireguard.recvfrom(2048)
+        assert message == b"hi"
+        wireguard.sendto(b"hello", inside)
+        wait_for(lambda: client.recv(4096)[2:9] == b"\0\5hello", "the answer")
+
+
+def test_strangers_who_use_up_its_descriptors_do_not_end_it(node, stranger):
+    limit = 64 + 4 * int(node.output("getconf _NPROCESSORS_ONLN"))
+    with second_front(node, f"prlimit --nofile={limit}") as (front, _):
+        with contextlib.ExitStack() as held:
+            for _ in range(limit):
+                held.enter_context(connect(stranger, node.address, 9443))
+            front.wait_for_log("Too many open files")
+        assert "404 Not Found" in stranger.output(f"curl -ksS https://{node.address}:9443/")
