@@ -1,5 +1,4 @@
-// The walk to a certificate's key. An input is tried as it is, and as edits to a skeleton that has every
-// field.
+// The walk to a certificate's key. An input is tried as it is, and as edits to a certificate's skeleton.
 
 #include <cstdlib>
 

@@ -1,5 +1,4 @@
-// The disguised datagram. An input is tried as a datagram, as a message, and as one edit to a message's
-// datagram.
+// The disguised datagram. An input is tried as a datagram, as a message, and as an edit to a sound datagram.
 
 #include <algorithm>
 #include <cstdlib>

@@ -18,8 +18,7 @@ struct HostPort {
   static std::optional<HostPort> parse(std::string_view text);
   std::string to_string() const;
 
-  /// At least one address, in the system's order of preference. For a name, it blocks on the system's
-  /// resolver.
+  /// At least one address, in the system's order of preference. For a name, it blocks on the resolver.
   Result<std::vector<SocketAddress>> resolve() const;
 
   bool operator==(const HostPort&) const = default;

@@ -7,8 +7,7 @@
 namespace klv::transport {
 namespace {
 
-/// A few cache lines beyond 64 KiB, so that the slots' first bytes do not all compete for the same cache
-/// sets.
+/// A few cache lines beyond 64 KiB, so that the slots' first bytes do not compete for one cache set.
 constexpr size_t slot_size = 65536 + 1536;
 
 /// The size of the datagrams that the kernel has joined into this message, if it has.
@@ -29,11 +28,10 @@ ReceiveBatch::ReceiveBatch(size_t slots)
 
 Result<std::span<const ReceiveBatch::Datagram>> ReceiveBatch::receive(const UdpSocket& socket) {
   const int count = ::recvmmsg(socket.fd(), headers_.data(), headers_.size(), MSG_DONTWAIT, nullptr);
-  filled_ = std::max(count, 0);
   if (count < 0 && errno != EAGAIN) return fail_errno();
 
   datagrams_.clear();
-  for (size_t i = 0; i < filled_; ++i) {
+  for (int i = 0; i < count; ++i) {
     unpack(i);
     arm(i);
   }

@@ -25,9 +25,6 @@ class ReceiveBatch {
   /// and are valid until the next call.
   Result<std::span<const Datagram>> receive(const UdpSocket& socket);
 
-  /// Whether the last call filled every slot. If not, it emptied the socket.
-  bool was_full() const { return filled_ == slots_.size(); }
-
  private:
   struct Slot {
     iovec buffer;
@@ -43,7 +40,6 @@ class ReceiveBatch {
   std::vector<Slot> slots_;
   std::vector<mmsghdr> headers_;
   std::vector<Datagram> datagrams_;
-  size_t filled_ = 0;
 };
 
 }  // namespace klv::transport

@@ -5,8 +5,7 @@
 
 #include "core/base/files.h"
 
-// How `cert` hands a TLS-ALPN-01 challenge certificate to the running TLS front: as a file named for the
-// domain.
+// How `cert` hands a TLS-ALPN-01 challenge certificate to the running TLS front: in a file for each name.
 
 namespace klv::acme {
 

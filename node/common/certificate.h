@@ -13,8 +13,7 @@ namespace klv::node {
 /// ECDSA on P-256.
 Result<PrivateKey> generate_tls_key();
 
-/// For one host name or IP address, and valid from 1975 to 4096, since clients go by the pin and not the
-/// date.
+/// For one host name or IP address, and valid from 1975 to 4096, since clients go by the pin alone.
 Result<Certificate> self_signed(std::string_view name, EVP_PKEY& key,
                                 std::span<X509_EXTENSION* const> more_extensions = {});
 

@@ -4,8 +4,7 @@
 
 namespace klv::check {
 
-/// `text` as a JSON string, with its quotes. Angle brackets are escaped too, so it can never be taken for
-/// HTML.
+/// `text` as a JSON string, with its quotes. Angle brackets are escaped too, so it never reads as HTML.
 std::string json(std::string_view text);
 
 }  // namespace klv::check

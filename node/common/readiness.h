@@ -8,8 +8,7 @@
 namespace klv::node {
 
 /// Waits until a non-blocking descriptor can be used, so that no buffer is tied up meanwhile. The descriptor
-/// must outlive it. It belongs to the worker that first waits on it, with one wait at a time in each
-/// direction.
+/// must outlive it. It belongs to the worker that first waits on it, with one wait at a time each way.
 ///
 /// A wait fails with `std::errc::timed_out` at its deadline. Moving a deadline with every packet is cheap.
 class Readiness {

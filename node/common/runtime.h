@@ -13,8 +13,7 @@ namespace klv::node {
 /// blocks holds up the others on its worker.
 class Runtime {
  public:
-  /// By default one worker for each processor. It also lifts the process's limit of descriptors as far as it
-  /// may go.
+  /// By default one worker for each processor. It also lifts the process's soft limit of descriptors.
   static Result<Runtime> start(size_t workers = 0);
 
   Runtime(Runtime&&) noexcept;

@@ -35,8 +35,7 @@ Task<Result<TcpStream>> TcpStream::connect(transport::SocketAddress remote, Inst
 }
 
 Task<Result<size_t>> TcpStream::read_some(MutableByteView into, Instant deadline) {
-  // Waiting first gives the worker's other tasks their turn, and holds a peer that never pauses to the
-  // deadline.
+  // Waiting first gives other tasks their turn, and holds a peer that never pauses to the deadline.
   while (true) {
     KLV_CO_TRY(co_await readiness_.readable(deadline));
     if (const auto count = KLV_CO_TRY(try_read(into))) co_return *count;

@@ -2,8 +2,7 @@
 
 #include "core/base/bytes.h"
 
-// Two extensions of a TLS client's hello, read before OpenSSL has checked them. What is malformed says
-// nothing.
+// Two extensions of a TLS client's hello, read before OpenSSL has checked them. A malformed one is empty.
 
 namespace klv::tls_front::client_hello {
 

@@ -81,12 +81,11 @@ Task<> pump_back(std::shared_ptr<Front> front, SocketAddress client, std::shared
     const Result<> ready = co_await upstream.readable(after(front->config.limits.udp_idle));
     if (ready) {
       relay_to_client(*front, client, *session);
-    } else if (ready.error().is(std::errc::timed_out)) {
-      if (front->sessions.expire(client, Clock::now())) co_return;
-    } else {
+    } else if (front->sessions.expire(client, Clock::now())) {
+      co_return;
+    } else if (!ready.error().is(std::errc::timed_out)) {
       // The kernel has no room to watch one more socket just now.
       logger.debug("upstream recv", {{"e", ready.error()}});
-      if (front->sessions.expire(client, Clock::now())) co_return;
       co_await sleep_for(std::chrono::seconds(1));
     }
   }
