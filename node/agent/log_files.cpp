@@ -45,8 +45,9 @@ fs::path net_dir(const fs::path& state, const NetworkId& network) {
 std::vector<NetDir> list_net_dirs(const fs::path& state) {
   std::vector<NetDir> dirs;
   for (const std::string& name : list_folder(networks_dir(state)).value_or(std::vector<std::string>())) {
-    if (const auto network = NetworkId::from_hex(name))
+    if (const auto network = NetworkId::from_hex(name)) {
       dirs.emplace_back(*network, networks_dir(state) / name);
+    }
   }
   return dirs;
 }

@@ -71,7 +71,11 @@ Task<Response> Server::respond(TcpStream& connection, Gauge::Claim& in_flight) {
   Gauge::Claim room(body_bytes_);
   const bool has_route = shared_.read([&](const NodeCore& node) { return node.has_route(request->path); });
   const bool keeps_body = has_route && claim_room(room, reader.body_size());
-  keeps_body ? reader.reserve_body() : reader.discard_body();
+  if (keeps_body) {
+    reader.reserve_body();
+  } else {
+    reader.discard_body();
+  }
 
   while (!reader.complete()) {
     if (const auto read = co_await read_more(connection, reader); !read) co_return bad_request(read.error());

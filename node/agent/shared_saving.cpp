@@ -2,6 +2,15 @@
 #include "node/agent/shared.h"
 
 namespace klv::agent {
+namespace {
+
+bool gains_from(const netstate::Log& on_disk, Core& core) {
+  const Result<bool> gained = core.merge(on_disk);
+  if (!gained) logger.warn(gained.error().within("merge log.bin").message);
+  return gained.value_or(false);
+}
+
+}  // namespace
 
 bool Shared::apply() {
   const std::lock_guard disk(disk_mutex_);
@@ -43,11 +52,7 @@ Result<> Shared::persist(const NetworkId& network) {
   const auto bytes = locked([&](NodeCore& node) -> std::optional<Bytes> {
     Net* net = node.find(network);
     if (!net) return std::nullopt;
-    if (const auto merged = on_disk ? net->core.merge(*on_disk) : false; !merged) {
-      logger.warn(merged.error().within("merge log.bin").message);
-    } else if (*merged) {
-      wake_tasks();
-    }
+    if (on_disk && gains_from(*on_disk, net->core)) wake_tasks();
     return net->core.log().to_bytes();
   });
   if (!bytes) return {};
