@@ -1,0 +1,220 @@
+"""Every operation of libklv.so, against two rented servers."""
+
+import contextlib
+import ipaddress
+import time
+from concurrent.futures import ThreadPoolExecutor
+from types import SimpleNamespace
+
+import pytest
+from mnemonic import Mnemonic
+
+from lab import wait_for
+from lab.bare_tunnel import BareTunnel
+from lab.network import Network, Refused, call
+from lab.node_install import add_node, wait_for_node, wait_until_serving
+
+
+@pytest.fixture(scope="module")
+def rig(lab):
+    """The owner's network on the servers "one" and "two". The last test removes "one"."""
+    home = lab.lan()
+    one, two = lab.server("one"), lab.server("two")
+    owner = Network.create(home.host("desk"))
+    add_node(one, owner, "--country", "DE")
+    add_node(two, owner, "--country", "NL")
+    owner.sync()
+    return SimpleNamespace(one=one, two=two, owner=owner, laptop=home.host("laptop"), phone=home.host("phone"))
+
+
+def refused(sentence):
+    return pytest.raises(Refused, match=sentence)
+
+
+def names_of(rows):
+    return [row["name"] for row in rows]
+
+
+@contextlib.contextmanager
+def cut_off(host, *servers, how="REJECT"):
+    rule = ["OUTPUT", "-d", ",".join(server.address for server in servers), "-j", how]
+    host.run("iptables", "-A", *rule)
+    try:
+        yield
+    finally:
+        host.run("iptables", "-D", *rule)
+
+
+def admit(rig, host, role="member", **terms):
+    """A new device that both servers know."""
+    device = rig.owner.admit(host, role, **terms)
+    rig.owner.sync()
+    return device
+
+
+def assert_exits_through(server, device, config, transport="udp"):
+    with BareTunnel(device.host, config, transport):
+        wait_for(lambda: device.host.seen_as() == server.address, f"traffic through {server.name}")
+
+
+def test_members_and_guests_join_and_their_configurations_carry_traffic(rig):
+    link = rig.owner.invite()
+    assert len(link) < 400
+    assert call("link_info", link=link)["nodes"][0]["country"] == "DE"
+    joined = call("join", rig.laptop, link=f" {link}\n", device_name="laptop", user_name="Bea")
+    member = Network(rig.laptop, joined)
+    assert (member.kind, member.device["user"], member.device["via"]) == ("log", "Bea", "one")
+    assert joined["config"] == member.config()
+    assert member.sync()["new_changes"] == 0
+    assert_exits_through(rig.one, member, member.config())
+    assert_exits_through(rig.two, member, member.config("two"), "tls")
+
+    second = member.admit(rig.phone, user=member.device["user_id"])
+    assert second.device["user"] == "Bea"
+
+    rig.owner.sync()
+    guest = admit(rig, rig.phone, "guest", exits=["two"], reach=[member])
+    seen = guest.summary()
+    assert (guest.kind, names_of(seen["nodes"]), len(seen["devices"])) == ("bundle", ["two"], 2)
+    assert_exits_through(rig.two, guest, guest.config())
+
+
+def test_names_settings_and_pools_reach_members_and_guests(rig):
+    member = admit(rig, rig.laptop)
+    guest = admit(rig, rig.phone, "guest", reach=[member])
+    member.change("set_name", name="wiki", target=member.device["key"], ports=[{"public": 80, "local": 81}], guests=True)
+    assert guest.sync()["new_changes"] > 0
+    assert guest.names()["table"] == f"wiki={member.device['ip']}"
+    assert guest.device["ip"] in member.names()["serve"][0]["allowed"]
+
+    member.change("remove_name", name="wiki")
+    assert guest.sync()["new_changes"] > 0
+    assert guest.names()["names"] == []
+    assert guest.sync()["new_changes"] == 0
+
+    rig.owner.call("set_settings", dns=["1.1.1.1", "9.9.9.9"], transports=["tls", "udp"])
+    rig.owner.change("set_pool", node=rig.owner.node("two")["key"], prefix=20)
+    for device in member, guest:
+        device.sync()
+        assert "DNS = 1.1.1.1, 9.9.9.9\n" in device.config()
+    pool = ipaddress.ip_network(member.node("two")["pool"])
+    assert pool.prefixlen == 20
+    assert ipaddress.ip_address(admit(rig, rig.laptop, node="two").device["ip"]) in pool
+
+
+def test_a_used_expired_or_revoked_link_fails_with_a_sentence(rig):
+    used = rig.owner.invite()
+    Network.join(rig.laptop, used)
+    expired = rig.owner.invite(days=1, now=int(time.time()) - 2 * 86400)
+    revoked = rig.owner.call("create_invite", signer_key=rig.owner.admin_secret)
+    rig.owner.change("revoke", target="invite", id=revoked["invite_id"])
+
+    for link, sentence in (used, "already been used"), (expired, "has expired"), (revoked["link"], "was revoked"):
+        with refused(f"^node answered 403: this invite .*{sentence}$"):
+            Network.join(rig.laptop, link)
+
+
+def test_a_revoked_device_or_person_is_shut_out(rig):
+    device, person = admit(rig, rig.laptop), admit(rig, rig.phone, "guest")
+    rig.owner.revoke(device)
+    [listed] = (entry for entry in rig.owner.summary()["devices"] if entry["key"] == person.device["key"])
+    rig.owner.change("revoke", target="user", id=listed["user_id"])
+
+    with refused("^one: node answered 403: unknown or revoked key; two: node answered 403: unknown or revoked key$"):
+        device.sync()
+    with refused("unknown or revoked key"):
+        person.sync()
+
+
+def test_two_admins_edits_meet_through_different_servers(rig):
+    owner, deputy = rig.owner, admit(rig, rig.laptop)
+    assert Mnemonic("english").check(owner.root_phrase)
+    key = call("new_admin_key")
+    deputy.admin_secret = key["secret"]
+    deputy.change("add_admin", admin=key["code"], root=owner.root_phrase.upper())
+    owner.sync()
+
+    owner.call("set_name", name="contested", target=owner.device["key"])
+    owner.call("set_name", name="owners", target=owner.device["key"])
+    deputy.call("set_name", name="contested", target=deputy.device["key"])
+    deputy.call("set_name", name="deputys", target=deputy.device["key"])
+
+    def targets(admin):
+        return {name["name"]: name["target"] for name in admin.names()["names"]}
+
+    with cut_off(owner.host, rig.two), cut_off(deputy.host, rig.one):
+        assert (owner.sync()["node"], deputy.sync()["node"]) == ("one", "two")
+        wait_for(lambda: owner.sync() and deputy.sync() and targets(owner) == targets(deputy), "the copies to agree")
+    assert set(targets(owner)) == {"contested", "owners", "deputys"}
+
+    owner.change("remove_admin", admin=key["public"], root=owner.root_code)
+    deputy.sync()
+    assert not deputy.summary()["i_am_admin"]
+
+
+def test_a_dead_first_server_costs_seconds_and_calls_may_overlap(rig):
+    twins = [rig.owner.on(rig.owner.host) for _ in range(4)]
+    with cut_off(rig.owner.host, rig.one, how="DROP"), ThreadPoolExecutor() as threads:
+        assert {reply["node"] for reply in threads.map(Network.sync, twins)} == {"two"}
+
+
+def test_a_server_with_another_certificate_is_refused(rig):
+    link = rig.owner.invite(node="one")
+    rule = f"OUTPUT -d {rig.one.address} -j DNAT --to {rig.two.address}"
+    rig.phone.run(f"iptables -t nat -A {rule}")
+    try:
+        with refused("^node certificate does not match the pin$"):
+            Network.join(rig.phone, link)
+    finally:
+        rig.phone.run(f"iptables -t nat -D {rule}")
+
+
+def test_a_shared_server_carries_another_network_until_it_is_unshared(rig):
+    owner, two = rig.owner, rig.owner.node("two")["key"]
+    friends = Network.create(rig.phone, "Friends")
+    while friends.summary()["subnet"] == owner.summary()["subnet"]:
+        friends = Network.create(rig.phone, "Friends")
+    rival = friends.on(rig.phone)
+
+    with refused("clock skew"):
+        owner.call("share_node", node=two, now=int(time.time()) + 3600)
+    share = owner.call("share_node", node=two, uses=1, days=7)
+    assert call("share_info", link=share["link"], now=share["expires"])["expired"]
+    with refused("this share code has expired"):
+        friends.call("adopt_shared", link=share["link"], now=share["expires"])
+
+    assert friends.call("adopt_shared", link=share["link"], name="borrowed")["node"] == "borrowed"
+    wait_until_serving(rig.two, friends)
+    wait_for_node(rig.two)
+    assert_exits_through(rig.two, friends, friends.config())
+    with refused("already used"):
+        rival.call("adopt_shared", link=share["link"])
+    with refused("^only the person who installed this server can share it$"):
+        friends.call("served_networks", node=two)
+
+    def served():
+        return {network["name"]: network["shared"] for network in owner.call("served_networks", node=two)["networks"]}
+
+    assert served() == {"Home": False, "Friends": True}
+    owner.call("unshare", node=two, network_id=friends.id)
+    wait_for(lambda: not rig.two.succeeds("test", "-e", f"/etc/kalvoren/obfs.d/{friends.id}.conf"), "the teardown")
+    wait_until_serving(rig.two, owner)
+    wait_for_node(rig.two)
+    assert served() == {"Home": False}
+    with refused("server left this network"):
+        friends.sync()
+
+
+def test_devices_learn_that_the_first_server_was_removed_though_it_still_answers(rig):
+    member, guest = admit(rig, rig.laptop), admit(rig, rig.phone, "guest", exits=["one", "two"])
+    member.sync()
+    stale, old_config = member.on(rig.laptop), member.config()
+    rig.owner.change("remove_node", node=rig.owner.node("one")["key"])
+
+    for device in member, guest:
+        assert device.sync()["node"] == "two"
+        assert names_of(device.summary()["nodes"]) == ["two"]
+    with cut_off(rig.laptop, rig.two):
+        assert (stale.sync()["node"], names_of(stale.summary()["nodes"])) == ("one", ["one", "two"])
+    assert_exits_through(rig.one, member, old_config)
+    assert_exits_through(rig.two, member, member.config())
