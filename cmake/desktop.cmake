@@ -21,6 +21,6 @@ target_include_directories(lib::qcoro INTERFACE "${QCORO_INCLUDE_DIR}" "${QCORO_
 klv_import(qcoro_dbus LINKS QCoro6DBus lib::qcoro lib::qt_dbus)
 klv_import(qcoro_network LINKS QCoro6Network lib::qcoro lib::qt_network)
 
-klv_import(icu LINKS icuuc)
+klv_import(icu LINKS icui18n icuuc)
 klv_import_package(secret libsecret-1)
 klv_import_package(qrencode libqrencode)

@@ -93,6 +93,12 @@ View copyButton(Text title, Text content) {
   };
 }
 
+View pasteButton(Binding<QString> content) {
+  return button(tr("Paste"), [content] {
+    if (const auto pasted = pastedText()) content.set(*pasted);
+  });
+}
+
 View iconButton(Text symbolName, Text help, Action action, int side) {
   return pressable(symbol(std::move(symbolName)), std::move(action), Color::primary.opacity(0.08))
       .font(side < 24 ? Font::caption2.semibold() : Font::body)

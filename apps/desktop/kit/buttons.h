@@ -29,6 +29,9 @@ View confirmButton(Text title, Action action, Clock& clock = systemClock());
 /// Copies `content`, and reads "Copied" from then on.
 View copyButton(Text title, Text content);
 
+/// Replaces `content` with the clipboard's text, less the white space around it, if there is one.
+View pasteButton(Binding<QString> content);
+
 /// Only a symbol. `help` is its tooltip and its name.
 View iconButton(Text symbolName, Text help, Action action, int side = 26);
 

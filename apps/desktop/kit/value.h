@@ -42,6 +42,12 @@ class Value {
   T operator()() const { return read_ ? read_() : constant_; }
   bool isConstant() const { return !read_; }
 
+  Value operator!() const
+    requires std::same_as<T, bool>
+  {
+    return [*this] { return !(*this)(); };
+  }
+
  private:
   T constant_{};
   std::function<T()> read_;
@@ -49,10 +55,6 @@ class Value {
 
 using Text = Value<QString>;
 using Condition = Value<bool>;
-
-inline Condition operator!(Condition condition) {
-  return [condition] { return !condition(); };
-}
 
 /// A value that somebody else keeps current. Copies share it, so lambdas take it by value.
 template <class T>

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "apps/desktop/kit/kit.h"
+#include "apps/desktop/model/tunnel/tunnel_controller.h"
+
+namespace klv::app {
+
+using namespace kit;
+
+class NetworkHub;
+
+/// What every page is given. What it refers to outlives the pages, so lambdas take it by value.
+struct Environment {
+  const platform::Desktop& desktop;
+  Clock& clock;
+  TunnelController& tunnel;
+  NetworkHub& hub;
+
+  Action openMainWindow;
+  Action openSettings;
+  Action relaunch;
+  Action quit;
+
+  bool inMainWindow = false;
+  /// The page is drawn into a picture.
+  bool snapshotMode = false;
+};
+
+}  // namespace klv::app

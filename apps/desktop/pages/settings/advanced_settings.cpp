@@ -1,0 +1,33 @@
+#include "apps/desktop/pages/settings/diagnostic_report.h"
+#include "apps/desktop/pages/settings/settings_tabs.h"
+
+namespace klv::app {
+
+QString extensionText(const ExtensionState& state) {
+  switch (state.kind) {
+    case ExtensionState::unknown: return tr("Checking…");
+    case ExtensionState::notInstalled: return tr("Not installed");
+    case ExtensionState::needsApproval: return tr("Waiting for approval in System Settings");
+    case ExtensionState::active: return tr("Enabled");
+    case ExtensionState::failed: break;
+  }
+  return state.failure;
+}
+
+View advancedSettings(const Environment& env) {
+  TunnelController& tunnel = env.tunnel;
+  return form({
+                  section({labeled(
+                      tr("System permission"), [&] { return extensionText(tunnel.extensionState); },
+                      button(tr("Open System Settings…"), [&] { tunnel.openExtensionSettings(); }))}),
+                  section({labeled(
+                      tr("Report for support"),
+                      tr("Version, connection state and the last events. No keys, addresses of your devices "
+                         "or traffic. Nothing is sent: you paste it where you want."),
+                      copyButton(tr("Copy Report"), [&] { return DiagnosticReport::make(tunnel); }))}),
+                  section({valueRow(tr("Version"), DiagnosticReport::version())}),
+              })
+      .minHeight(340);
+}
+
+}  // namespace klv::app

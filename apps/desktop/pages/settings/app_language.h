@@ -1,0 +1,22 @@
+#pragma once
+
+#include <array>
+
+#include "apps/desktop/pages/common/environment.h"
+
+namespace klv::app {
+
+enum class AppLanguage { system, en, ru };
+
+inline constexpr std::array allLanguages{AppLanguage::system, AppLanguage::en, AppLanguage::ru};
+
+/// A language is named in itself.
+QString title(AppLanguage language);
+
+/// The user's choice. It takes effect when the app starts.
+AppLanguage currentLanguage(const platform::Preferences& preferences);
+
+/// For a picker. Choosing another language stores it and relaunches the app.
+Choices languageChoices(const Environment& env);
+
+}  // namespace klv::app

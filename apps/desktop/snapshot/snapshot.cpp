@@ -1,0 +1,15 @@
+#include "apps/desktop/snapshot/snapshot.h"
+
+#include "apps/desktop/snapshot/scenes.h"
+
+namespace klv::app::Snapshot {
+
+bool renderAll(const QString& folder) {
+  Album album(folder);
+  renderIcons(album);
+  renderSettings(album);
+  renderWindowPages(album);
+  return album.isComplete();
+}
+
+}  // namespace klv::app::Snapshot
