@@ -97,7 +97,8 @@ class Session:
     def install_application(self, name, command):
         """Puts an application into the user's menu, and returns the path by which the app knows it."""
         path = f"{self.home}/.local/share/applications/{name.lower()}.desktop"
-        self.run("install", "-D", "/dev/stdin", path, input=f"[Desktop Entry]\nType=Application\nName={name}\nExec={command}\n")
+        entry = f"[Desktop Entry]\nType=Application\nName={name}\nExec={command}\n"
+        self.run(f'mkdir -p "$(dirname "{path}")" && cat >"{path}"', input=entry)
         return path
 
 

@@ -15,14 +15,14 @@ Result<std::vector<UdpFlow>> udpFlows() {
 
 /// Asks for the route as the socket's own packets do, since the rules look at the source and the owner.
 uint32_t routedInterface(NetlinkSocket& routes, const KernelSocket& socket) {
-  if (socket.boundInterface != 0 || !socket.remote.hasAddress()) return socket.boundInterface;
-  const uint8_t family = socket.remote.isIpv4() ? AF_INET : AF_INET6;
-  const auto bits = static_cast<uint8_t>(8 * socket.remote.addressBytes().size());
+  const SocketEnd& to = socket.destination;
+  if (socket.boundInterface != 0 || !to.hasAddress()) return socket.boundInterface;
+  const uint8_t family = to.isIpv4() ? AF_INET : AF_INET6;
+  const auto bits = static_cast<uint8_t>(8 * to.addressBytes().size());
   NetlinkRequest request(RTM_GETROUTE, 0,
                          rtmsg{.rtm_family = family, .rtm_dst_len = bits, .rtm_src_len = bits});
-  request.withBytes(RTA_DST, socket.remote.addressBytes())
-      .withBytes(RTA_SRC, socket.local.addressBytes())
-      .with(RTA_UID, socket.uid);
+  request.withBytes(RTA_DST, to.addressBytes()).with(RTA_UID, socket.uid);
+  if (socket.local.hasAddress()) request.withBytes(RTA_SRC, socket.local.addressBytes());
 
   uint32_t index = 0;
   std::ignore = routes.ask(request, [&](const nlmsghdr& route) {

@@ -24,6 +24,8 @@ struct KernelSocket {
   uint32_t boundInterface = 0;
   /// Of payload, and for TCP only.
   ByteCounts bytes;
+  /// Where its packets go: `remote`, or for an unconnected UDP socket the peer of one of its flows.
+  SocketEnd destination = remote;
 };
 
 /// The sockets that some process holds: for `peers` only the connected ones, and without their counts.

@@ -20,6 +20,12 @@ KernelSocket* socketAt(const SocketsByPort& sockets, const SocketEnd& local, con
 /// A flow that expired and began again counts from zero.
 uint64_t growth(uint64_t before, uint64_t now) { return now >= before ? now - before : now; }
 
+void credit(KernelSocket& socket, const SocketEnd& peer, ByteCounts bytes) {
+  socket.destination = peer;
+  socket.bytes.in += bytes.in;
+  socket.bytes.out += bytes.out;
+}
+
 }  // namespace
 
 void UdpMeter::measure(std::span<KernelSocket> sockets, std::span<const UdpFlow> flows) {
@@ -37,10 +43,10 @@ void UdpMeter::measure(std::span<KernelSocket> sockets, std::span<const UdpFlow>
     const uint64_t back = growth(earlier[flow.id].bytesFromSecond, flow.bytesFromSecond);
     KernelSocket* first = socketAt(byPort, flow.first, flow.second);
     KernelSocket* second = socketAt(byPort, flow.second, flow.first);
-    if (first != nullptr) first->bytes = {first->bytes.in + back, first->bytes.out + forth};
+    if (first != nullptr) credit(*first, flow.second, {.in = back, .out = forth});
     // A socket that is bound to every address would also match a port on another machine.
     if (second != nullptr && (first == nullptr || second->local.hasAddress())) {
-      second->bytes = {second->bytes.in + forth, second->bytes.out + back};
+      credit(*second, flow.first, {.in = forth, .out = back});
     }
   }
 

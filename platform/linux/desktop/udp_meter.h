@@ -10,7 +10,7 @@ namespace klv::platform {
 /// Adds flows up to byte counts for UDP sockets. A socket's counts only grow, though its flows come and go.
 class UdpMeter {
  public:
-  /// Fills in the counts of the UDP sockets among `sockets`, which are all that there are.
+  /// Fills in the counts and destinations of the UDP sockets among `sockets`, which are all that there are.
   void measure(std::span<KernelSocket> sockets, std::span<const UdpFlow> flows);
 
  private:

@@ -11,19 +11,11 @@ bool XdgAutostart::enabled() const {
 }
 
 Result<> XdgAutostart::setEnabled(bool enabled) {
-  std::error_code error;
-  if (enabled) {
-    fs::create_directories(file_.parent_path(), error);
-  } else {
-    fs::remove(file_, error);
-  }
-  if (error) return fail(error);
-  if (!enabled) return {};
-  return write_atomic(
-      file_,
-      fmt::format("[Desktop Entry]\nType=Application\nName=Kalvoren\nIcon=com.kalvoren.network\nExec={}\n",
-                  DesktopEntry::quote(executable_.native())),
-      0644);
+  if (!enabled) return remove_durably(file_);
+  KLV_TRY(make_folder(file_.parent_path()));
+  constexpr std::string_view entry =
+      "[Desktop Entry]\nType=Application\nName=Kalvoren\nIcon=com.kalvoren.network\nExec={}\n";
+  return write_atomic(file_, fmt::format(entry, DesktopEntry::quote(executable_.native())), 0644);
 }
 
 }  // namespace klv::platform

@@ -36,9 +36,8 @@ constexpr const char* logFile = "/var/log/kalvoren-tunnel.log";
 constexpr std::chrono::milliseconds patience = 30s;
 
 Result<> writeRootFile(const fs::path& file, std::string_view content, mode_t mode) {
-  std::error_code error;
-  fs::create_directories(file.parent_path(), error);
-  return with_context(error ? fail(error) : write_atomic(file, content, mode), "write {}", file);
+  KLV_TRY(with_context(make_folder(file.parent_path()), "create {}", file.parent_path()));
+  return with_context(write_atomic(file, content, mode), "write {}", file);
 }
 
 /// Adds the user who asked to those who have before, and gives the host's options for them all.
