@@ -1,6 +1,9 @@
 #include "apps/desktop/pages/net_page.h"
 
+#include "apps/desktop/pages/admins/admin_pages.h"
+#include "apps/desktop/pages/invites/invite_pages.h"
 #include "apps/desktop/pages/network/network_pages.h"
+#include "apps/desktop/pages/servers/server_pages.h"
 
 namespace klv::app {
 
@@ -8,21 +11,21 @@ View netPage(const NetContext& context, const std::optional<NetRoute>& route) {
   if (!route) return startPage(context);
   const QString payload = route->payload.value_or(QString());
   switch (route->kind) {
-    case NetRoute::nodes:
-    case NetRoute::node:
-    case NetRoute::addServer:
-    case NetRoute::addCurrentServer:
-    case NetRoute::addShared:
-    case NetRoute::settings:
-    case NetRoute::invites:
-    case NetRoute::newInvite:
-    case NetRoute::recovery:
-    case NetRoute::adminRequest:
-    case NetRoute::approveAdmin:
-    case NetRoute::removeAdmin: break;
     case NetRoute::overview: return overviewPage(context);
     case NetRoute::people: return peoplePage(context);
     case NetRoute::user: return userPage(context, payload);
+    case NetRoute::invites: return invitesPage(context);
+    case NetRoute::newInvite: return newInvitePage(context, route->payload);
+    case NetRoute::nodes: return nodesPage(context);
+    case NetRoute::node: return nodePage(context, payload);
+    case NetRoute::addServer: return addServerPage(context, /*fromTunnel=*/false);
+    case NetRoute::addCurrentServer: return addServerPage(context, /*fromTunnel=*/true);
+    case NetRoute::addShared: return addSharedPage(context);
+    case NetRoute::settings: return netSettingsPage(context);
+    case NetRoute::recovery: return recoveryPage(context);
+    case NetRoute::adminRequest: return adminRequestPage(context);
+    case NetRoute::approveAdmin: return rootPage(context, std::nullopt);
+    case NetRoute::removeAdmin: return rootPage(context, payload);
     case NetRoute::domains:
     case NetRoute::editName: break;
   }

@@ -28,18 +28,18 @@ View statusBar(const std::shared_ptr<NetworkStore>& net) {
 
 View networkStack(const Environment& env, WindowRouter& router) {
   const NetworkHub::Store net = router.store();
-  const auto page = [env, net, &router](const std::optional<NetRoute>& route, Action pop) {
-    return column(
-        {netPage({env, net, [&router](const NetRoute& next) { router.push(next); }, std::move(pop)}, route)});
-  };
+  const NetContext context{env, net, [&router](const NetRoute& next) { router.push(next); }};
   const auto root = [net, &router] { return rootRoute(router, *net); };
-  const auto pushedPage = [page, &router](Live<WindowRouter::Pushed> pushed) {
-    return page(pushed->route, [&router, id = pushed->id] { router.close(id); });
+  const auto pushedPage = [context, &router](Live<WindowRouter::Pushed> pushed) {
+    NetContext own = context;
+    own.pop = [&router, id = pushed->id] { router.close(id); };
+    own.opener = pushed->opener;
+    return column({netPage(own, pushed->route)});
   };
   return column({
       statusBar(net),
       topmost({rebuiltFor([root] { return root() ? root()->text() : QString(); },
-                          [=] { return page(root(), {}); }),
+                          [=] { return column({netPage(context, root())}); }),
                each(router.path, &WindowRouter::Pushed::id, pushedPage)}),
   });
 }

@@ -58,7 +58,7 @@ void WindowRouter::offerShare() {
 
 void WindowRouter::push(const NetRoute& route) {
   std::vector<Pushed> pages = path;
-  pages.push_back({++pushes_, route});
+  pages.push_back({++pushes_, route, pages.empty() ? section.value().root : pages.back().route});
   path = std::move(pages);
 }
 

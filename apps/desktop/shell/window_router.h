@@ -30,6 +30,8 @@ class WindowRouter {
   struct Pushed {
     int id = 0;
     NetRoute route;
+    /// The page that it was opened over.
+    NetRoute opener;
 
     bool operator==(const Pushed&) const = default;
   };

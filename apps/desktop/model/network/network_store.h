@@ -122,7 +122,7 @@ class NetworkStore : public std::enable_shared_from_this<NetworkStore> {
   // network_store_membership.cpp
 
   QCoro::Task<bool> invite(InviteTerms terms);
-  void clearInvite() { lastInvite = std::nullopt; }
+  void clearInvite();
   QCoro::Task<bool> revokeDevice(const NetSummary::Device& device);
   QCoro::Task<bool> revokeUser(const NetSummary::User& user);
   QCoro::Task<bool> revokeInvite(const NetSummary::Invite& invite);
@@ -150,7 +150,7 @@ class NetworkStore : public std::enable_shared_from_this<NetworkStore> {
   /// No operation: it runs beside one, and its failure goes to `served`.
   QCoro::Task<> loadServed(NetSummary::Node node);
   QCoro::Task<bool> shareServer(NetSummary::Node node);
-  void clearShare() { lastShare = std::nullopt; }
+  void clearShare();
   QCoro::Task<bool> unshare(NetSummary::Node node, ServedNetwork network);
   static std::optional<ShareInfo> shareInfo(const QString& code);
   /// With a blank `name` the server keeps its own.

@@ -51,6 +51,10 @@ QCoro::Task<bool> NetworkStore::invite(InviteTerms terms) {
   });
 }
 
+void NetworkStore::clearInvite() {
+  if (services_) lastInvite = std::nullopt;
+}
+
 QCoro::Task<bool> NetworkStore::revokeDevice(const NetSummary::Device& device) {
   return change(tr("Revoking %@…", device.name), Signer::admin, revocation("device", device.key));
 }

@@ -41,6 +41,10 @@ QCoro::Task<bool> NetworkStore::shareServer(NetSummary::Node node) {
   });
 }
 
+void NetworkStore::clearShare() {
+  if (services_) lastShare = std::nullopt;
+}
+
 QCoro::Task<bool> NetworkStore::unshare(NetSummary::Node node, ServedNetwork network) {
   const auto self = shared_from_this();
   const bool stopped = co_await perform(tr("Stopping sharing with %@…", network.name), [&] -> Step {

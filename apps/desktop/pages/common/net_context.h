@@ -14,6 +14,8 @@ struct NetContext : Environment {
   std::function<void(NetRoute)> push = [](const NetRoute&) {};
   /// Closes this page and no other, so it is safe to call after a long operation.
   Action pop;
+  /// The page that `pop` returns to, if there is one.
+  std::optional<NetRoute> opener;
 
   Action opening(NetRoute route) const {
     return [open = push, route] { open(route); };

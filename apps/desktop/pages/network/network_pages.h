@@ -10,6 +10,7 @@ View startPage(const NetContext& context);
 View overviewPage(const NetContext& context);
 View peoplePage(const NetContext& context);
 View userPage(const NetContext& context, const QString& userID);
+View netSettingsPage(const NetContext& context);
 
 /// Two sections of the overview.
 View internetCard(const NetContext& context, Live<NetSummary> summary);

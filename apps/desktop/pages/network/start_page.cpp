@@ -1,6 +1,7 @@
 #include <QSysInfo>
 
 #include "apps/desktop/pages/common/formats.h"
+#include "apps/desktop/pages/common/offered_text.h"
 #include "apps/desktop/pages/network/network_pages.h"
 
 namespace klv::app {
@@ -100,17 +101,11 @@ View startPage(const NetContext& context) {
   const Text pendingLink = context.hub.pendingLink;
   const Entries entries{State(tr("Home")), State(qstr(context.desktop.userFullName)), State(pendingLink()),
                         State(ifEmpty(QSysInfo::machineHostName(), "Mac"))};
-  // What the user has typed or pasted is never replaced.
-  const auto takeLink = [=, offered = State(pendingLink())] {
-    if (pendingLink().isEmpty()) return;
-    if (entries.link->isEmpty() || entries.link() == offered()) entries.link.set(pendingLink());
-    offered.set(pendingLink());
-  };
   const View join = joinSection(context, entries);
   const Condition invited = context.hub.pendingLink;
   return form({intro(context.hub, context.tunnel), when(invited, join), createSection(context, entries),
                when(!invited, join)})
-      .onChange(pendingLink, takeLink);
+      .onChange(pendingLink, takingOffers(pendingLink, entries.link));
 }
 
 }  // namespace klv::app

@@ -1,0 +1,47 @@
+#include "apps/desktop/pages/servers/server_description.h"
+
+#include "apps/desktop/pages/common/environment.h"
+#include "apps/desktop/pages/common/formats.h"
+
+namespace klv::app {
+namespace {
+
+QString lastPiece(const QString& text, QChar separator) {
+  const QStringList pieces = text.split(separator, Qt::SkipEmptyParts);
+  return pieces.empty() ? QString() : pieces.last();
+}
+
+QString cityTime(const QString& timeZone) {
+  return tr("%@ time", ifEmpty(lastPiece(timeZone, u'/').replace(u'_', u' '), timeZone));
+}
+
+}  // namespace
+
+QString place(const NetSummary::Node& node) {
+  return node.country ? LocationAudit::countryName(node.country) : tr("another country");
+}
+
+QString whereabouts(const std::optional<QString>& country, const std::optional<QString>& timeZone,
+                    const QString& unknown) {
+  return dotted({country ? LocationAudit::countryName(country).remove("the ") : unknown,
+                 timeZone ? cityTime(*timeZone) : QString()});
+}
+
+QString portLabel(const QString& endpoint) {
+  const QString port = lastPiece(endpoint, u':');
+  if (port.isEmpty()) return endpoint;
+  return tr("port %@ · %@", port, port == "443" ? tr("TLS, looks like HTTPS") : "UDP");
+}
+
+std::optional<int> poolPrefix(const QString& pool) {
+  const int prefix = lastPiece(pool, u'/').toInt();
+  return prefix >= 8 && prefix <= 30 ? std::optional(prefix) : std::nullopt;
+}
+
+View serverHeading(Text flag, Views lines) {
+  return row({text(std::move(flag)).font(Font{34}).rigid(), column(std::move(lines), 3).fill()}, 14,
+             Align::start)
+      .padding(0, 4);
+}
+
+}  // namespace klv::app
