@@ -260,14 +260,14 @@ def test_the_byte_counts_match_known_transfers(lab, home, laptop, app):
     for server in (listener, datagrams):
         server.settimeout(60)
 
-    with listener, datagrams, laptop.spawn("python3", "-c", TRANSFER, lab.site.address, stdin=subprocess.PIPE) as client:
-        with listener.accept()[0] as stream:
-            stream.recv(300_000, socket.MSG_WAITALL)
-            stream.sendall(bytes(70_000))
-            for _ in range(20):
-                datagrams.sendto(bytes(300), datagrams.recvfrom(2000)[1])
-            client.wait_for_log("done")
-            sockets = app.call("sockets.sample")
+    client = laptop.spawn("python3", "-c", TRANSFER, lab.site.address, stdin=subprocess.PIPE)
+    with listener, datagrams, client, listener.accept()[0] as stream:
+        stream.recv(300_000, socket.MSG_WAITALL)
+        stream.sendall(bytes(70_000))
+        for _ in range(20):
+            datagrams.sendto(bytes(300), datagrams.recvfrom(2000)[1])
+        client.wait_for_log("done")
+        sockets = app.call("sockets.sample")
 
     common = {"process": "python3", "app": None, "carrier": False, "remote": lab.site.address, "interface": INTERFACE}
     assert [each for each in sockets if each["process"] == "python3"] == [

@@ -48,10 +48,13 @@ Result<QString> StoredConfig::load() const {
   return whole + text->sliced(copied);
 }
 
-Result<> StoredConfig::store(const QString& text, const QString& name) const {
+Result<> StoredConfig::storeKeys(const QString& text) const {
   QStringList keys;
   for (const QRegularExpressionMatch& match : keyValue().globalMatch(text)) keys << match.captured();
-  KLV_TRY(desktop_.keychain->set(account, keys.join('\n')));
+  return desktop_.keychain->set(account, keys.join('\n'));
+}
+
+Result<> StoredConfig::storeText(const QString& text, const QString& name) const {
   return desktop_.preferences->set({{textKey, withoutKeys(text)}, {nameKey, name}});
 }
 

@@ -21,7 +21,10 @@ class StoredConfig {
   QString name() const;
 
   Result<QString> load() const;
-  Result<> store(const QString& text, const QString& name) const;
+
+  /// The keys first: a text without them is of no use.
+  Result<> storeKeys(const QString& text) const;
+  Result<> storeText(const QString& text, const QString& name) const;
 
  private:
   const platform::Desktop& desktop_;

@@ -116,7 +116,7 @@ class TunnelController {
   void dismissError();
 
   /// Stores a configuration and hands it to a running tunnel. `name` is "network:" and the network's id.
-  /// When it is invalid or cannot be stored, this sets `lastError` and returns false.
+  /// When it is invalid or its key cannot be stored, this sets `lastError` and returns false.
   bool applyConfig(const QString& text, const QString& name);
   /// Whether exactly this text is the stored configuration.
   bool holdsConfig(const QString& text) const;

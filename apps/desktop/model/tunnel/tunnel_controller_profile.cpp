@@ -65,14 +65,16 @@ bool TunnelController::applyConfig(const QString& text, const QString& name) {
     lastError = tr("The network produced an invalid tunnel config");
     return false;
   }
-  const QStringList bypassed = bypassValues();
-  if (const Result<> stored = isPreview_ ? Result<>() : config_.store(text, name); !stored) {
+  if (isPreview_) return true;
+  if (const Result<> stored = config_.storeKeys(text); !stored) {
     lastError = tr("Couldn't store the tunnel config: %@", stored.error());
     return false;
   }
+  const QStringList bypassed = bypassValues();
+  reportUnsaved(config_.storeText(text, name));
   configName = name;
 
-  if (isOn() && !isPreview_) {
+  if (isOn()) {
     // A learned address that has become a DNS server comes back into the tunnel before any query goes there.
     if (bypassValues() != bypassed) sendBypass();
     switchConfig(text, *next);
