@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "platform/linux/desktop/bus_notifications.h"
 #include "platform/linux/desktop/desktop_applications.h"
 #include "platform/linux/desktop/file_preferences.h"
@@ -22,6 +25,13 @@ fs::path userFolder(QStandardPaths::StandardLocation location) {
   return QStandardPaths::writableLocation(location).toStdString();
 }
 
+std::string userFullName() {
+  const passwd* account = getpwuid(getuid());
+  // Room and telephone numbers may follow.
+  const std::string details = account && account->pw_gecos ? account->pw_gecos : "";
+  return details.substr(0, details.find(','));
+}
+
 }  // namespace
 
 Desktop linuxDesktop() {
@@ -34,6 +44,7 @@ Desktop linuxDesktop() {
                   .data = userFolder(QStandardPaths::GenericDataLocation) / "Kalvoren",
                   .runtime = userFolder(QStandardPaths::RuntimeLocation) / "Kalvoren",
                   .programs = programs},
+      .userFullName = userFullName(),
       .preferences = FilePreferences::open(config / "Kalvoren/preferences.json"),
       .keychain = std::make_shared<SecretServiceKeychain>(),
       .notifications = std::make_shared<BusNotifications>(),
