@@ -82,6 +82,12 @@ class Session:
         query = ["service", "com.kalvoren.network.keys", "account", account]
         return self.output("secret-tool", "lookup", *query, check=False) or None
 
+    def install_ssh_key(self):
+        """Gives the user the key that lets root into the lab's servers, and returns its path."""
+        key = self.machine.lab.ssh_key.path.read_text()
+        self.run("umask 077; mkdir -p ~/.ssh; cat >~/.ssh/lab", input=key)
+        return "~/.ssh/lab"
+
     def notifications(self):
         """The (title, body) of each notification that is on screen."""
         *lines, _unfinished = self._notifications.read_text().split("\n")

@@ -4,8 +4,10 @@ import concurrent.futures
 import itertools
 import json
 import threading
+import types
 
 from .network import Refused
+from .node_install import wait_for_node, wait_until_serving
 from .waiting import PATIENCE
 
 
@@ -64,6 +66,17 @@ class Driver:
         if self.tunnel()["extension"] != "active":
             self.call("tunnel.activate")
         self.tunnel(extension="active")
+
+    def add_server(self, server, **fields):
+        """Confirms the server's host key and installs it, under its name. `fields` hold the login."""
+        host_key = self.call("net.host_key", host=server.address)
+        self.call("net.add_server", host=server.address, host_key=host_key, name=server.name, **fields)
+        self.wait_until_served(server)
+
+    def wait_until_served(self, server):
+        """Until the server has taken the selected network on."""
+        wait_until_serving(server, types.SimpleNamespace(id=self.call("net.state")["id"]))
+        wait_for_node(server)
 
     def quit(self):
         self.process.popen.stdin.close()
