@@ -4,9 +4,9 @@ import json
 import signal
 import sys
 
+from .desktop import Session
 from .device import Device
 from .internet import Lab
-from .light_node import LightNode
 from .network import Network
 from .waiting import wait_for
 
@@ -53,36 +53,40 @@ def demonstrate(lab):
     step("Without a tunnel")
     show_what_the_site_sees(lab, [laptop, desktop], whose)
 
-    step("Creating a network on the laptop, and setting a node up for it")
-    network = Network.create(laptop)
-    node = LightNode(lab, "node", network)
+    step("Creating a network in the laptop's app, which installs a rented server over SSH")
+    session, node = Session(laptop), lab.server("node")
     whose[node.address] = "the node"
-    show("the node listens at", ", ".join(node.init["endpoints"]))
-    show("the laptop's private address", network.device["ip"])
+    app = lab.own(session.drive())
+    owner = app.call("net.create", name="Home", device="laptop")
+    app.add_server(node, key=session.install_ssh_key())
+    show(f"the node at {node.address}", f"klv-node is {node.output('systemctl is-active klv-node')}")
+    show("the laptop's private address", owner["ip"])
 
     step("Inviting the desktop, which joins")
-    link = network.invite()
+    link = app.call("net.invite")["link"]
     show("the invitation", f"{link[:40]}...")
     joined = Network.join(desktop, link)
-    network.sync()
-    network.change("set_name", name="desktop", target=joined.device["key"], ports=[])
+    app.call("net.sync")
+    app.call("net.set_name", name="desktop", device="desktop")
     show("the desktop's private address", joined.device["ip"])
 
     step("Bringing both tunnels up")
-    devices = {}
-    for machine, member, transport in [(laptop, network, "udp"), (desktop, joined, "tls")]:
-        node.wait_for_peer(member.device["ip"])
-        devices[machine] = lab.own(Device(machine))
-        devices[machine].connect(member.config(), transport, names=member.names()["table"], lock=True)
-        show(f"the {machine.name}, over {transport.upper()}", devices[machine].state.status)
+    wait_for(lambda: joined.device["ip"] in node.output("wg show klv0 allowed-ips"), "the node to admit the desktop")
+    app.call("net.use")
+    app.activate()
+    app.call("tunnel.connect")
+    show("the laptop, from its app", app.tunnel(status="connected")["status"])
+    device = lab.own(Device(desktop))
+    device.connect(joined.config(), "tls", names=joined.names()["table"], lock=True)
+    show("the desktop, over TLS", device.state.status)
     show_what_the_site_sees(lab, [laptop, desktop], whose)
 
     step("One device reaching the other")
     lines = laptop.output("ping", "-n", "-c1", "-w30", "desktop.internal").splitlines()
     show("laptop$ ping desktop.internal", next(line for line in lines if "bytes from" in line))
 
-    step("One TCP stream between the laptop and the web site")
-    show_throughput(lab, devices[laptop])
+    step("One TCP stream between the desktop and the web site")
+    show_throughput(lab, device)
     print("  The lab's node runs WireGuard in user space, which limits these figures.")
 
 
