@@ -1,7 +1,9 @@
 """A machine that is made of namespaces and shares this machine's programs."""
 
 import contextlib
+import signal
 import subprocess
+import threading
 from pathlib import Path
 
 from . import namespaces
@@ -11,6 +13,20 @@ from .machine import Machine
 #: The build's bin/ and lib/ as the test sees them. On a host they are under /opt/build, for every user.
 BUILD = Path(__file__).resolve().parent.parent / "build"
 FILES = Path(__file__).resolve().parent / "files"
+
+
+@contextlib.contextmanager
+def _interrupts_put_off():
+    caught = []
+    numbers = [signal.SIGINT, signal.SIGTERM] if threading.current_thread() is threading.main_thread() else []
+    handlers = {number: signal.signal(number, lambda number, _: caught.append(number)) for number in numbers}
+    try:
+        yield
+    finally:
+        for number, handler in handlers.items():
+            signal.signal(number, handler)
+        for number in caught:
+            signal.raise_signal(number)
 
 
 class LocalMachine(Machine):
@@ -23,9 +39,10 @@ class LocalMachine(Machine):
         self._children = []
 
     def _start(self, words, **options):
-        with namespaces.entered(self.pid, "pid"):
+        # A child that an interrupt kept off the list would never be collected, and closing would hang.
+        with _interrupts_put_off(), namespaces.entered(self.pid, "pid"):
             child = subprocess.Popen(["nsenter", f"--target={self.pid}", "-m", "-n", "-u", "-i", *words], **options)
-        self._children.append(child)
+            self._children.append(child)
         return child
 
     def _kill_children(self):
