@@ -34,7 +34,7 @@ NetworkStore::Step NetworkStore::syncNow() {
   } while (stored_.copy != builtOn);
 
   NetworkFile next = stored_;
-  next.pendingPush = false;
+  const bool hadEdits = std::exchange(next.pendingPush, false);
   KLV_CO_TRY(save(reply, next));
 
   const QDateTime now = services_->clock.date();
@@ -44,7 +44,8 @@ NetworkStore::Step NetworkStore::syncNow() {
   reached = times;
   lastSync = now;
   syncNote = tr("Synced with %@", node);
-  if (reply.value("new_changes").toInt() > 0) refreshTunnel();
+  // The app may have quit between an edit and the end of its delivery.
+  if (hadEdits || reply.value("new_changes").toInt() > 0) refreshTunnel();
   co_return {};
 }
 

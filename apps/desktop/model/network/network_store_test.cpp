@@ -145,6 +145,13 @@ TEST_F(Store, KeepsTheChosenExitThroughEveryChangeUntilItIsGone) {
   EXPECT_EQ(exit(), "Oslo");
   ASSERT_TRUE(waitFor(net->removeNode(oslo)));
   EXPECT_EQ(exit(), "Berlin");
+
+  // As if the app had quit before the tunnel got that change.
+  tunnel->applyConfig(qstr(config()).replace("Berlin", "Oslo"), tunnel->configName);
+  serversUp = true;
+  reopen();
+  ASSERT_TRUE(waitFor(net->sync(true)));
+  EXPECT_EQ(exit(), "Berlin");
 }
 
 TEST_F(Store, LeavesTheTunnelAndTheForwarderOfAnotherNetworkAlone) {
