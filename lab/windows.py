@@ -110,8 +110,8 @@ class Windows(Driver):
 def give_network(session, network):
     """Makes the session's app the device that holds `network`, with its keys. Do it before the app starts."""
     fields = {"kind": network.kind, "copy": network.copy, "network_id": network.id}
-    path = f"{session.home}/.local/share/Kalvoren/networks/{network.id}.json"
-    session.run("install", "-D", "-m600", "/dev/stdin", path, input=json.dumps(fields))
+    folder = f"{session.home}/.local/share/Kalvoren/networks"
+    session.run(f"umask 077; mkdir -p {folder}; cat >{folder}/{network.id}.json", input=json.dumps(fields))
     secrets = {"admin": network.admin_secret, "device": network.device_secret, "wg": network.wg_private}
     with Windows(session) as app:
         for kind, secret in secrets.items():
