@@ -39,7 +39,7 @@ void BypassLearner::set_domains(std::string_view domains, Report report) {
 
 void BypassLearner::inspect(std::span<const ByteView> packets) {
   std::vector<std::string> fresh;
-  std::unique_lock lock(mutex_);
+  const std::lock_guard lock(mutex_);
   if (domains_.empty()) return;
   for (const ByteView packet : packets) {
     const auto segment = Segment::of(packet);
@@ -48,9 +48,8 @@ void BypassLearner::inspect(std::span<const ByteView> packets) {
   }
   if (fresh.empty()) return;
 
-  // The host may well answer with a new list.
+  // The lock stays, so that no report outlasts its list. The host may well answer with a new one.
   const Report report = report_;
-  lock.unlock();
   report(fmt::to_string(fmt::join(fresh, ",")));
 }
 

@@ -28,7 +28,7 @@ class BypassLearner {
   void learn(ByteView payload, std::vector<std::string>& fresh);
   bool is_listed(std::string_view name) const;
 
-  std::mutex mutex_;
+  std::recursive_mutex mutex_;
   std::vector<std::string> domains_;
   Report report_;
   std::set<std::string> reported_;
