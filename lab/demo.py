@@ -91,17 +91,13 @@ def demonstrate(lab):
 
 
 def main():
-    signal.signal(signal.SIGTERM, signal.default_int_handler)
+    # Ctrl-C ends the process on the spot, and the lab goes with it. An exception could arrive halfway through
+    # starting a command, and leave the lab waiting for a process that it never learned of.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
     step("Starting the lab: a small internet in network namespaces, apart from this machine's own network")
-    try:
-        with Lab() as lab:
-            try:
-                demonstrate(lab)
-            finally:
-                signal.signal(signal.SIGINT, signal.SIG_IGN)
-                step("Cleaning up")
-    except KeyboardInterrupt:
-        sys.exit(128 + signal.SIGINT)
+    with Lab() as lab:
+        demonstrate(lab)
+        step("Cleaning up")
 
 
 if __name__ == "__main__":

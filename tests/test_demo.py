@@ -6,7 +6,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-from lab import BUILD, namespaces
+from lab import BUILD, namespaces, wait_for
 
 
 def start_demo():
@@ -28,6 +28,5 @@ def test_an_interrupted_demo_leaves_no_process():
         next(line for line in demo.stdout if "One device reaching the other" in line)
         children = namespaces.children(demo.pid)
         demo.send_signal(signal.SIGINT)
-        assert "Cleaning up" in demo.stdout.read()
-    assert demo.returncode == 130
-    assert children and not [pid for pid in children if Path(f"/proc/{pid}").exists()]
+    assert children and demo.returncode == -signal.SIGINT
+    wait_for(lambda: not any(Path(f"/proc/{pid}/ns/net").exists() for pid in children), "the lab to go")

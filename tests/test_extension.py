@@ -4,8 +4,10 @@ import base64
 import contextlib
 import hashlib
 import ipaddress
+import itertools
 import re
 import signal
+import socket
 import subprocess
 import time
 import types
@@ -24,7 +26,8 @@ import ctypes
 systemd, bus = ctypes.CDLL("libsystemd.so.0"), ctypes.c_void_p()
 systemd.sd_bus_open_system(ctypes.byref(bus))
 systemd.sd_bus_request_name(bus, b"org.freedesktop.login1", ctypes.c_uint64(0))
-systemd.sd_bus_emit_signal(bus, b"/org/freedesktop/login1", b"org.freedesktop.login1.Manager", b"PrepareForSleep", b"b", 0)
+sender = b"/org/freedesktop/login1", b"org.freedesktop.login1.Manager"
+systemd.sd_bus_emit_signal(bus, *sender, b"PrepareForSleep", b"b", 0)
 systemd.sd_bus_flush(bus)
 """
 
@@ -48,6 +51,8 @@ def laptop(world):
     laptop = world.home.host("laptop")
     laptop.write("/etc/resolv.conf", f"search home\nnameserver {world.home.gateway}\n")
     laptop.sysctl({"net.ipv4.conf.all.rp_filter": 1})
+    # Or a packet could still be waiting for the router to be found when a capture ends.
+    wait_for(lambda: laptop.seen_as() and laptop.fetch(laptop.lab.site.url6), "the laptop's uplink")
     return laptop
 
 
@@ -58,14 +63,20 @@ def device(laptop):
 
 
 def provoke(laptop, world):
-    """Sends a packet of every kind, as ordinary programs do, and waits for no answer."""
-    site, node = laptop.lab.site, world.node
-    targets = [site.address, site.host.address6, node.address, node.address6]
-    sends = [f"echo >/dev/udp/{target}/9" for target in targets]
-    sends += [f"echo >/dev/tcp/{target}/9" for target in targets]
-    sends += [f"ping -c1 {target}" for target in targets]
-    sends += ["getent hosts secret.example"]
-    laptop.run("bash", "-c", " ".join(f"timeout 0.5 bash -c '{send}' &" for send in sends) + " wait")
+    """Sends a packet of every kind, as ordinary programs do, and needs no answer."""
+    site, node = laptop.lab.site.host, world.node
+    families = [
+        (socket.AF_INET, socket.IPPROTO_ICMP, b"\x08\x00\xf7\xff\0\0\0\0", [site.address, node.address]),
+        (socket.AF_INET6, socket.IPPROTO_ICMPV6, b"\x80" + bytes(7), [site.address6, node.address6]),
+    ]
+    for family, icmp, echo, targets in families:
+        kinds = [(socket.SOCK_STREAM, 0), (socket.SOCK_DGRAM, 0), (socket.SOCK_RAW, icmp)]
+        for target, (kind, protocol) in itertools.product(targets, kinds):
+            with laptop.network(), socket.socket(family, kind, protocol) as sender, contextlib.suppress(OSError):
+                sender.setblocking(False)
+                sender.connect((target, 9))
+                sender.send(echo)
+    laptop.run("dig +tries=1 +time=1 secret.example", check=False)
 
 
 def in_the_clear(capture, world):
@@ -94,12 +105,12 @@ def network_state(machine):
 
 
 def test_without_the_tunnel_the_capture_sees_every_kind_of_leak(lab, world, laptop):
-    with laptop.capture() as capture:
-        provoke(laptop, world)
     site, node = lab.site.host, world.node
     expected = {(protocol, host.address) for protocol in ("tcp", "udp", "icmp") for host in (site, node)}
     expected |= {(protocol, site.address6) for protocol in ("tcp", "udp", "icmp6")}
-    assert in_the_clear(capture, world) >= expected | {"dns"}
+    with laptop.capture() as capture:
+        provoke(laptop, world)
+        wait_for(lambda: in_the_clear(capture, world) >= expected | {"dns"}, "every kind of packet")
 
 
 @both_transports
@@ -133,7 +144,8 @@ def test_ordinary_programs_work_and_nothing_leaves_in_the_clear(lab, world, lapt
 
 @both_transports
 def test_a_download_survives_a_switch_a_new_uplink_and_a_restart_of_the_fronts(lab, world, laptop, device, transport):
-    size, other = 40_000_000, {"udp": "tls", "tls": "udp"}[transport]
+    size, other = 16_000_000, {"udp": "tls", "tls": "udp"}[transport]
+    laptop.sysctl({"net.ipv4.tcp_rmem": "4096 131072 1000000"})  # Or the kernel fetches it all ahead of time.
     device.connect(world.config, other)
     curl = laptop.spawn("curl", "-fsS", f"{lab.site.url}bytes/{size}", stdout=subprocess.PIPE)
     received = bytearray()
@@ -280,6 +292,7 @@ def test_private_names_are_answered_on_the_device(lab, world, laptop, device):
     device.connect(world.config, names=world.network.names()["table"])
     with no_leak(laptop, world):
         assert laptop.output("getent ahostsv4 nas.internal").split()[0] == world.network.device["ip"]
+        assert laptop.output("dig +short @2606:4700::1111 nas.internal") == world.network.device["ip"]
         assert not laptop.succeeds("getent hosts unknown.internal")
         device.command("names", table="")
         assert not laptop.succeeds("getent hosts nas.internal")
@@ -345,9 +358,10 @@ def test_a_node_is_found_by_name_once_there_is_a_network(lab, world, laptop, dev
     laptop.run("ip route del default")
     device.save(world.config.replace(f"TlsEndpoint = {world.node.address}", "TlsEndpoint = node.example"), "tls")
     device.start()
-    device.wait_for_status("reasserting")
+    device.host.wait_for_log("waiting for network")
     laptop.run(f"ip route add default via {world.home.gateway}")
     device.wait_for_handshake()
+    assert "timed out" not in device.host.log
 
 
 def test_a_wrong_pin_gets_no_token(lab, world, laptop, device):
@@ -367,7 +381,8 @@ def test_a_wrong_pin_gets_no_token(lab, world, laptop, device):
     assert device.state.status == "reasserting"
 
     certificate = impostor.run("openssl x509 -in /run/certificate -outform der", input=b"").stdout
-    device.command("config", config=f"{config}TlsPin = {base64.b64encode(hashlib.sha256(certificate).digest()).decode()}")
+    pin = base64.b64encode(hashlib.sha256(certificate).digest()).decode()
+    device.command("config", config=f"{config}TlsPin = {pin}")
     server.wait_for_log("CIPHER is")
 
 
