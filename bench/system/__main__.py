@@ -1,0 +1,39 @@
+import argparse
+import os
+import platform
+import subprocess
+from pathlib import Path
+
+from lab import Lab
+
+from . import idle, large_network, queues, sessions, throughput
+from .run import Run
+
+_SECTIONS = {"throughput": throughput, "queues": queues, "sessions": sessions, "idle": idle, "network": large_network}
+_PEERS = ["wireguard-go", "nebula", "openvpn", "iperf3", "openssl"]
+
+
+def _describe_machine():
+    versions = subprocess.check_output(["dpkg-query", "-Wf", "${Package} ${Version}, ", *_PEERS], text=True)
+    congestion = Path("/proc/sys/net/ipv4/tcp_congestion_control").read_text().strip()
+    kernel = platform.release().partition("-")[0]
+    return f"{versions}Linux {kernel} with {congestion}, {os.cpu_count()} cores at a load of {os.getloadavg()[0]:.1f}"
+
+
+def main():
+    parser = argparse.ArgumentParser("./dev bench")
+    parser.add_argument("sections", nargs="*", metavar="SECTION", help=f"{', '.join(_SECTIONS)}; by default all")
+    parser.add_argument("--rounds", type=int, default=5, help="how many samples a median is taken of")
+    arguments = parser.parse_args()
+    if unknown := set(arguments.sections) - set(_SECTIONS):
+        parser.error(f"no such section: {', '.join(unknown)}")
+
+    print(f"Medians of {arguments.rounds}. {_describe_machine()}.\n", flush=True)
+    with Lab() as lab:
+        run = Run(lab, arguments.rounds)
+        for name in arguments.sections or _SECTIONS:
+            _SECTIONS[name].measure(run)
+        run.print_targets()
+
+
+main()
