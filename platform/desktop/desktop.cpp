@@ -42,6 +42,7 @@ class DetachedSystem : public NotificationCenter,
   std::optional<Application> of(ProcessId) override { return std::nullopt; }
 
   Result<std::vector<RawConnection>> read(Detail) override { return detached(); }
+  std::optional<QString> tunnelHolding(const QString&) override { return std::nullopt; }
 
   Result<UniqueFd> openEcho(Ipv4) override { return detached(); }
   Result<UniqueFd> listen(uint16_t) override { return detached(); }

@@ -7,6 +7,9 @@
 
 namespace klv::platform {
 
+/// What a network interface is. A tunnel may be any VPN's.
+enum class LinkKind { ordinary, loopback, tunnel };
+
 /// One TCP or UDP socket of this machine. Addresses are numeric, with no zone, and an IPv4 address is always
 /// dotted. What is not known, such as the peer of an unconnected socket, is empty.
 struct RawConnection {
@@ -23,8 +26,9 @@ struct RawConnection {
   QString remote;
   /// The remote one.
   QString port;
-  /// Where its packets leave.
+  /// Where its packets leave, or last left if it has no peer.
   QString interface;
+  LinkKind link = LinkKind::ordinary;
   uint64_t bytesIn = 0;
   uint64_t bytesOut = 0;
 };
@@ -42,6 +46,9 @@ class SocketTable {
   virtual ~SocketTable() = default;
 
   virtual Result<std::vector<RawConnection>> read(Detail detail) = 0;
+
+  /// The name of the tunnel interface that has this IPv4 address.
+  virtual std::optional<QString> tunnelHolding(const QString& address) = 0;
 };
 
 }  // namespace klv::platform

@@ -20,8 +20,8 @@ void addKeychainCommands(Driver& driver, platform::Keychain& keychain) {
   driver.on("keychain.remove", [&](Request r) { return keychain.remove(r["account"].toString()); });
 }
 
-QCoro::Task<QJsonArray> sampleSockets(const platform::Desktop& desktop) {
-  const auto connections = co_await app::NetStatsSession(desktop.sockets).sample();
+QCoro::Task<Result<QJsonArray>> sampleSockets(const platform::Desktop& desktop) {
+  const auto connections = KLV_CO_TRY(co_await app::NetStatsSession(desktop.sockets).sample());
   co_return jsonList(connections, [&](const app::RawConnection& socket) {
     return QJsonObject{
         {"process", socket.processName},

@@ -1,10 +1,8 @@
 #include "platform/linux/desktop/kernel_socket_table.h"
 
-#include <net/if.h>
-
 #include "platform/host/host_call.h"
 #include "platform/host/provider_identity.h"
-#include "platform/linux/netlink/netlink_socket.h"
+#include "platform/linux/desktop/links.h"
 
 namespace klv::platform {
 namespace {
@@ -30,11 +28,6 @@ uint32_t routedInterface(NetlinkSocket& routes, const KernelSocket& socket) {
     if (interface.size() == sizeof index) index = load_le<uint32_t>(interface.data());
   });
   return index;
-}
-
-QString interfaceName(uint32_t index) {
-  char name[IF_NAMESIZE];
-  return index != 0 ? QString::fromUtf8(if_indextoname(index, name)) : QString();
 }
 
 RawConnection describe(const KernelSocket& socket, const Process& owner) {
@@ -69,11 +62,25 @@ Result<std::vector<RawConnection>> KernelSocketTable::read(Detail detail) {
   updateOwners(trafficOwners_, sockets);
   udpMeter_.measure(sockets, udpFlows().value_or(std::vector<UdpFlow>()));
   NetlinkSocket routes = KLV_TRY(NetlinkSocket::open(NETLINK_ROUTE));
+  auto links = KLV_TRY(listLinks(routes));
   for (const KernelSocket& socket : sockets) {
-    connections.push_back(describe(socket, trafficOwners_[socket.cookie]));
-    connections.back().interface = interfaceName(routedInterface(routes, socket));
+    const Link& link = links[routedInterface(routes, socket)];
+    RawConnection& connection = connections.emplace_back(describe(socket, trafficOwners_[socket.cookie]));
+    connection.interface = link.name;
+    connection.link = link.kind;
   }
   return connections;
+}
+
+std::optional<QString> KernelSocketTable::tunnelHolding(const QString& address) {
+  auto routes = NetlinkSocket::open(NETLINK_ROUTE);
+  const auto links = routes ? listLinks(*routes) : fail(routes.error());
+  if (!links) return std::nullopt;
+  const std::optional<Ipv4> wanted = Ipv4::parse(address.toStdString());
+  for (const auto& [index, link] : *links) {
+    if (link.kind == LinkKind::tunnel && std::ranges::count(link.addresses, wanted) > 0) return link.name;
+  }
+  return std::nullopt;
 }
 
 void KernelSocketTable::updateOwners(Owners& owners, std::span<const KernelSocket> sockets) {

@@ -11,6 +11,7 @@ namespace klv::platform {
 class KernelSocketTable : public SocketTable {
  public:
   Result<std::vector<RawConnection>> read(Detail detail) override;
+  std::optional<QString> tunnelHolding(const QString& address) override;
 
  private:
   /// By cookie. Finding an owner is costly, so it is done once for each socket.

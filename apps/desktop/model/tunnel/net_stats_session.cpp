@@ -7,11 +7,11 @@ namespace klv::app {
 using Detail = platform::SocketTable::Detail;
 using Connections = std::vector<RawConnection>;
 
-QCoro::Task<Connections> NetStatsSession::sample() const { return read(Detail::traffic); }
+QCoro::Task<Result<Connections>> NetStatsSession::sample() const { return read(Detail::traffic); }
 
 QCoro::Task<Connections> NetStatsSession::newConnections() {
   const auto alive = lifetime_.watch();
-  Connections connections = co_await read(Detail::peers);
+  Connections connections = (co_await read(Detail::peers)).value_or(Connections());
   if (!alive) co_return Connections();
 
   const QHash<QString, QString> earlier = std::exchange(remotes_, {});
@@ -20,8 +20,8 @@ QCoro::Task<Connections> NetStatsSession::newConnections() {
   co_return connections;
 }
 
-QCoro::Task<Connections> NetStatsSession::read(Detail detail) const {
-  return inBackground([table = table_, detail] { return table->read(detail).value_or(Connections()); });
+QCoro::Task<Result<Connections>> NetStatsSession::read(Detail detail) const {
+  return inBackground([table = table_, detail] { return table->read(detail); });
 }
 
 }  // namespace klv::app

@@ -40,7 +40,7 @@ Result<UniqueFd> ScriptedSystem::openEcho(Ipv4 peer) {
 
 std::optional<platform::Application> ScriptedSystem::of(platform::ProcessId process) {
   if (!processes.contains(process)) return std::nullopt;
-  return platform::Application{.path = processes.at(process)};
+  return platform::Application{.path = processes.at(process), .name = processes.at(process)};
 }
 
 QCoro::Task<Result<>> ScriptedSystem::setTimeZone(QString zone) {

@@ -26,7 +26,9 @@ class ScriptedSystem : public platform::ExtensionManager,
   std::set<Ipv4> answering;
 
   std::vector<platform::RawConnection> connections;
-  /// Their applications' paths.
+  /// The names of the tunnel interfaces, by address.
+  std::map<QString, std::optional<QString>> tunnels;
+  /// The applications' paths, which are also their names.
   std::map<platform::ProcessId, QString> processes;
 
   QString timeZone = "Europe/London";
@@ -40,6 +42,7 @@ class ScriptedSystem : public platform::ExtensionManager,
   Result<UniqueFd> listen(uint16_t) override { return fail("not scripted"); }
 
   Result<std::vector<platform::RawConnection>> read(Detail) override { return connections; }
+  std::optional<QString> tunnelHolding(const QString& address) override { return tunnels[address]; }
   std::optional<platform::Application> at(const QString&) override { return std::nullopt; }
   std::optional<platform::Application> of(platform::ProcessId process) override;
 
