@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include "apps/desktop/model/names/routes.h"
+#include "core/base/result.h"
+#include "core/base/unique_fd.h"
+
+namespace klv::app {
+
+/// Accepts the peers' connections and relays each to its app on 127.0.0.1, on a thread of its own. A peer
+/// that is refused is sent no byte. Dropping the server closes everything.
+class RelayServer {
+ public:
+  /// On a port that several names share, a peer has `headTimeout` to say which one it wants.
+  static Result<std::unique_ptr<RelayServer>> start(
+      std::chrono::milliseconds headTimeout = std::chrono::seconds(10));
+  ~RelayServer();
+
+  /// By the time that it returns, every listener and connection that `routes` no longer allows is closed.
+  void setRoutes(RouteTable routes);
+
+  /// Takes a listening socket over. `port` has routes, and no listener yet.
+  Result<> adopt(uint16_t port, UniqueFd listener);
+
+ private:
+  class Loop;
+
+  explicit RelayServer(std::unique_ptr<Loop> loop);
+
+  std::unique_ptr<Loop> loop_;
+};
+
+}  // namespace klv::app
