@@ -50,10 +50,23 @@ class Flow final : public Row {
   int lineSpacing_;
 };
 
-class Grid final : public Container {
+/// Filled row by row.
+class Grid : public Container {
  public:
   Grid(Container* parent, const Views& views, int columns, int spacing)
       : Container(parent, views), columns_(columns), spacing_(spacing) {}
+
+ protected:
+  struct Extent {
+    int left;
+    int width;
+  };
+
+  virtual Extent extentOf(int column, int width) {
+    const int pitch = (width + spacing_) / columns_;
+    return {column * pitch, pitch - spacing_};
+  }
+  int spacing() const { return spacing_; }
 
  private:
   Flex contentFlex() override { return {.fills = true, .blank = nodes().empty()}; }
@@ -62,13 +75,13 @@ class Grid final : public Container {
   /// Calls `visit` with each node and its cell. Returns the height of all.
   template <class Visit>
   int forEachCell(int width, Visit visit) {
-    const int pitch = (width + spacing_) / columns_;
     int top = 0;
     int bottom = 0;
     for (int i = 0; Node * node : nodes()) {
       if (i > 0 && i % columns_ == 0) top = bottom + spacing_;
-      const int cellWidth = node->widthIn(pitch - spacing_);
-      const QRect cell(i++ % columns_ * pitch, top, cellWidth, node->heightAt(cellWidth));
+      const Extent column = extentOf(i++ % columns_, width);
+      const int cellWidth = node->widthIn(column.width);
+      const QRect cell(column.left, top, cellWidth, node->heightAt(cellWidth));
       bottom = std::max(bottom, top + cell.height());
       visit(*node, cell);
     }
@@ -86,6 +99,18 @@ class Grid final : public Container {
 
   int columns_;
   int spacing_;
+};
+
+class Glossary final : public Grid {
+ public:
+  Glossary(Container* parent, const Views& views, int spacing) : Grid(parent, views, 2, spacing) {}
+
+ private:
+  Extent extentOf(int column, int width) override {
+    int terms = 0;
+    for (size_t i = 0; i < nodes().size(); i += 2) terms = std::max(terms, nodes()[i]->widthIn(width / 2));
+    return column == 0 ? Extent{0, terms} : Extent{terms + spacing(), width - terms - spacing()};
+  }
 };
 
 class Topmost final : public Layers {
@@ -148,6 +173,7 @@ View column(Views views, int spacing, Align horizontally) {
 }
 
 View grid(int columns, Views views, int spacing) { return viewOf<Grid>(std::move(views), columns, spacing); }
+View glossary(Views views, int spacing) { return viewOf<Glossary>(std::move(views), spacing); }
 View layers(Views views) { return viewOf<Layers>(std::move(views)); }
 
 View topmost(Views views) { return viewOf<Topmost>(std::move(views)); }

@@ -11,6 +11,8 @@ View flow(Views views, int spacing = 8, int lineSpacing = 8);
 View column(Views views, int spacing = 0, Align horizontally = Align::start);
 /// Columns of one width, filled row by row.
 View grid(int columns, Views views, int spacing = 8);
+/// Terms and their explanations, in turn. The explanations line up behind the widest term.
+View glossary(Views views, int spacing = 8);
 /// On top of each other, centred. With a size, it centres one view in a frame.
 View layers(Views views);
 /// Only the last view, at full size. Those before it keep their state, like pages that one can go back to.

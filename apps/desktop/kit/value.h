@@ -82,6 +82,12 @@ class State : public Live<T> {
   explicit State(T initial = {}) : Live<T>(std::move(initial)) {}
 
   void set(T value) const { this->property_->setValue(std::move(value)); }
+
+  void edit(std::invocable<T&> auto change) const {
+    T value = (*this)();
+    change(value);
+    set(std::move(value));
+  }
 };
 
 /// What a control shows and changes. It shows only what `get` gives, so `set` may refuse.
@@ -95,6 +101,13 @@ struct Binding {
   Value<T> get;
   std::function<void(T)> set;
 };
+
+/// One member of a state that holds a whole form.
+template <class Form, class T>
+Binding<T> field(State<Form> form, T Form::* member) {
+  return {form[member],
+          [=](T value) { form.edit([&](Form& edited) { edited.*member = std::move(value); }); }};
+}
 
 /// What a control does. It may be a coroutine: its captures then live until it ends, though the view may go.
 class Action {
