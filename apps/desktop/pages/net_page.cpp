@@ -2,6 +2,7 @@
 
 #include "apps/desktop/pages/admins/admin_pages.h"
 #include "apps/desktop/pages/invites/invite_pages.h"
+#include "apps/desktop/pages/names/names_pages.h"
 #include "apps/desktop/pages/network/network_pages.h"
 #include "apps/desktop/pages/servers/server_pages.h"
 
@@ -26,10 +27,10 @@ View netPage(const NetContext& context, const std::optional<NetRoute>& route) {
     case NetRoute::adminRequest: return adminRequestPage(context);
     case NetRoute::approveAdmin: return rootPage(context, std::nullopt);
     case NetRoute::removeAdmin: return rootPage(context, payload);
-    case NetRoute::domains:
-    case NetRoute::editName: break;
+    case NetRoute::domains: return domainsPage(context);
+    case NetRoute::editName: return editNamePage(context, route->payload);
   }
-  return {};
+  std::unreachable();
 }
 
 QString netTitle(const std::optional<NetRoute>& route, const NetworkStore& net) {

@@ -11,7 +11,12 @@ namespace klv::app {
 
 Application::Application(const platform::Desktop& desktop, Clock& clock)
     : tunnel_(desktop, clock),
-      hub_(NetworkServices{.desktop = desktop, .clock = clock, .tunnel = tunnel_}),
+      forwarder_(desktop, clock, tunnel_),
+      activity_(desktop, clock),
+      hub_(NetworkServices{.desktop = desktop,
+                           .clock = clock,
+                           .tunnel = tunnel_,
+                           .serveNames = std::bind_front(&NameForwarder::update, &forwarder_)}),
       router_(hub_),
       env_(environment(desktop, clock)),
       mainWindow_(app::mainWindow(env_, router_),
@@ -39,6 +44,8 @@ Environment Application::environment(const platform::Desktop& desktop, Clock& cl
       .clock = clock,
       .tunnel = tunnel_,
       .hub = hub_,
+      .forwarder = forwarder_,
+      .activity = activity_,
       .openMainWindow = [this] { mainWindow_.open(); },
       .openSettings = [this] { settingsWindow_.open(); },
       .relaunch = [] { QApplication::exit(relaunchStatus); },

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "apps/desktop/kit/window.h"
+#include "apps/desktop/model/activity/activity_monitor.h"
+#include "apps/desktop/model/names/name_forwarder.h"
 #include "apps/desktop/shell/settings_window.h"
 #include "apps/desktop/shell/tray_icon.h"
 
@@ -33,6 +35,8 @@ class Application {
   void turnVPN(bool on);
 
   TunnelController tunnel_;
+  NameForwarder forwarder_;
+  ActivityMonitor activity_;
   NetworkHub hub_;
   WindowRouter router_;
   Environment env_;

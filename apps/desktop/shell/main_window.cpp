@@ -1,5 +1,7 @@
 #include "apps/desktop/shell/main_window.h"
 
+#include "apps/desktop/pages/activity/activity_page.h"
+#include "apps/desktop/pages/location/location_pages.h"
 #include "apps/desktop/pages/status/status_page.h"
 #include "apps/desktop/shell/network_stack.h"
 #include "apps/desktop/shell/sidebar.h"
@@ -9,11 +11,11 @@ namespace {
 
 View page(const Environment& env, WindowRouter& router) {
   switch (router.section.value().kind) {
-    case WindowSection::activity: return {};
+    case WindowSection::activity: return activityPage(env);
     case WindowSection::status:
       return statusPage(env, {.openLocation = [&] { router.show(WindowSection::location); },
                               .openNetwork = [&](const NetworkStore& store) { router.showNetwork(store); }});
-    case WindowSection::location: return {};
+    case WindowSection::location: return locationCheckPage(env);
     case WindowSection::network:
     case WindowSection::addNetwork: break;
   }

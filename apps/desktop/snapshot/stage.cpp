@@ -1,5 +1,7 @@
 #include "apps/desktop/snapshot/stage.h"
 
+#include "apps/desktop/snapshot/sample_activity.h"
+
 namespace klv::app::Snapshot {
 namespace {
 
@@ -16,6 +18,14 @@ Stage::Stage(TunnelController::Preview state, NetworkStore::Preview store)
 Stage::Stage(TunnelController::Preview state, NetworkHub::Preview networks)
     : tunnel(desktop, systemClock(), std::move(state)),
       hub(std::move(networks)),
-      context{{.desktop = desktop, .clock = systemClock(), .tunnel = tunnel, .hub = hub}, hub.selected()} {}
+      forwarder(desktop, systemClock(), tunnel),
+      activity(desktop, systemClock(), sampleActivity()),
+      context{{.desktop = desktop,
+               .clock = systemClock(),
+               .tunnel = tunnel,
+               .hub = hub,
+               .forwarder = forwarder,
+               .activity = activity},
+              hub.selected()} {}
 
 }  // namespace klv::app::Snapshot

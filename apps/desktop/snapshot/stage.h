@@ -1,5 +1,7 @@
 #pragma once
 
+#include "apps/desktop/model/activity/activity_monitor.h"
+#include "apps/desktop/model/names/name_forwarder.h"
 #include "apps/desktop/pages/common/net_context.h"
 
 namespace klv::app::Snapshot {
@@ -14,6 +16,8 @@ struct Stage {
   platform::Desktop desktop = platform::detachedDesktop();
   TunnelController tunnel;
   NetworkHub hub;
+  NameForwarder forwarder;
+  ActivityMonitor activity;
   /// Its actions do nothing.
   NetContext context;
 };

@@ -1,3 +1,5 @@
+#include "apps/desktop/pages/activity/activity_page.h"
+#include "apps/desktop/pages/location/location_pages.h"
 #include "apps/desktop/pages/net_page.h"
 #include "apps/desktop/pages/status/status_page.h"
 #include "apps/desktop/snapshot/sample_network.h"
@@ -26,6 +28,13 @@ Page routed(const std::optional<NetRoute>& route) {
 
 View status(const NetContext& context) { return statusPage(context, {}); }
 
+View activity(const NetContext& context) {
+  context.tunnel.setDirect("mail", "Mail", true);
+  return activityPage(context, {"mail"});
+}
+
+View location(const NetContext& context) { return locationCheckPage(context); }
+
 View addShared(const NetContext& context) {
   context.hub.pendingShare = sampleShareCode();
   return netPage(context, NetRoute::addShared);
@@ -44,6 +53,8 @@ std::vector<Scene> scenes() {
   return {
       {"70-window-status", 760, status, home},
       {"71-window-setup", 520, status, {}, freshTunnel()},
+      {"72-window-activity", 1000, activity, home},
+      {"73-window-location", 900, location, home},
       {"74-window-overview", 980, routed(NetRoute::overview), home},
       {"75-window-people", 560, routed(NetRoute::people), home},
       {"76-window-user", 520, routed(NetRoute(NetRoute::user, summary.users.front().id)), home},

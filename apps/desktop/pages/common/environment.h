@@ -7,6 +7,8 @@ namespace klv::app {
 
 using namespace kit;
 
+class ActivityMonitor;
+class NameForwarder;
 class NetworkHub;
 
 /// What every page is given. What it refers to outlives the pages, so lambdas take it by value.
@@ -15,6 +17,8 @@ struct Environment {
   Clock& clock;
   TunnelController& tunnel;
   NetworkHub& hub;
+  NameForwarder& forwarder;
+  ActivityMonitor& activity;
 
   Action openMainWindow;
   Action openSettings;
