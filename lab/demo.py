@@ -1,11 +1,13 @@
 """The whole product at work in the lab: a node, a network, two devices and their tunnels."""
 
 import json
+import os
 import signal
 import sys
 
 from .desktop import Session
 from .device import Device
+from .display import share_own_display
 from .internet import Lab
 from .network import Network
 from .waiting import wait_for
@@ -41,6 +43,18 @@ def show_throughput(lab, device):
                 lab.site.host.wait_for_port(5201)
                 rates.append(megabits(device.machine, lab.site.address, *options))
         show(label, "{:,.0f} Mbit/s down, {:,.0f} Mbit/s up".format(*rates))
+
+
+def open_the_app(session, model):
+    """In place of the model that has been steered so far, with the tunnel off."""
+    model.call("tunnel.disconnect")
+    model.tunnel(status="disconnected")
+    model.quit()
+    share_own_display(session)
+    app = session.spawn("Kalvoren", "klv://window")
+    print("  Turn the switch on. To end the demo, quit the app or press Ctrl-C here.", flush=True)
+    if app.wait(timeout=None) != 0:
+        print(app.log)
 
 
 def demonstrate(lab):
@@ -88,6 +102,10 @@ def demonstrate(lab):
     step("One TCP stream between the desktop and the web site")
     show_throughput(lab, device)
     print("  The lab's node runs WireGuard in user space, which limits these figures.")
+
+    if os.environ.get("DISPLAY"):
+        step("Opening the laptop's app on this screen")
+        open_the_app(session, app)
 
 
 def main():

@@ -1,5 +1,6 @@
 """The demo is the first thing that anybody runs."""
 
+import os
 import re
 import signal
 import subprocess
@@ -11,7 +12,8 @@ from lab import BUILD, namespaces, wait_for
 
 def start_demo():
     command = [sys.executable, "-B", "-m", "lab.demo"]
-    return subprocess.Popen(command, cwd=BUILD.parent, stdout=subprocess.PIPE, text=True)
+    without_display = os.environ | {"DISPLAY": ""}
+    return subprocess.Popen(command, cwd=BUILD.parent, env=without_display, stdout=subprocess.PIPE, text=True)
 
 
 def test_the_demo_shows_the_tunnel_at_work():

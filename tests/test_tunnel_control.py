@@ -9,26 +9,13 @@ import pytest
 from lab import wait_for
 from lab.desktop import Session
 from lab.device import EXTENSION, INTERFACE
+from lab.home import Home
 from lab.light_node import LightNode
 from lab.network import Network, Refused
 
 INSTALLED = f"/usr/local/libexec/kalvoren/{EXTENSION}"
 PAUSED = "Internet is paused until the VPN is back."
 EXPOSED = "Apps may go out without the VPN and show your real location."
-
-
-class Home:
-    """A network with an exit in Germany, and a LAN for its devices."""
-
-    def __init__(self, lab):
-        self.lan = lab.lan()
-        self.network = Network.create(lab.host("owner"))
-        self.node = LightNode(lab, "berlin", self.network, ["--country", "DE", "--time-zone", "Europe/Berlin"])
-
-    def member(self, machine):
-        member = self.network.admit(machine)
-        self.node.wait_for_peer(member.device["ip"])
-        return member
 
 
 class Laptop(Session):

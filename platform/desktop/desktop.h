@@ -24,6 +24,7 @@ struct Desktop {
   AppFolders folders;
   /// As the user's account has it, which may be empty.
   std::string userFullName;
+  std::string computerName;
   std::shared_ptr<Preferences> preferences;
   std::shared_ptr<Keychain> keychain;
   std::shared_ptr<NotificationCenter> notifications;

@@ -9,14 +9,19 @@
 namespace klv::kit {
 namespace {
 
-/// This Qt cannot ask a font for its tabular figures, so narrow digits are padded to the width of a zero.
+/// This Qt cannot ask a font for its tabular figures, so a narrow digit is centred in the width of a zero.
 void padDigits(const QString& text, const QFont& font, QList<QTextLayout::FormatRange>& formats) {
   const QFontMetricsF metrics(font);
+  const auto side = [&](qsizetype i) {
+    if (i >= text.size() || !text[i].isDigit()) return 0.0;
+    return (metrics.horizontalAdvance(u'0') - metrics.horizontalAdvance(text[i])) / 2;
+  };
   for (int i = 0; i < text.size(); ++i) {
-    if (!text[i].isDigit()) continue;
+    const double gap = side(i) + side(i + 1);
+    if (gap == 0 || text[i].isSurrogate()) continue;
     QTextCharFormat format;
     format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-    format.setFontLetterSpacing((metrics.horizontalAdvance(u'0') - metrics.horizontalAdvance(text[i])));
+    format.setFontLetterSpacing(gap);
     formats.append({i, 1, format});
   }
 }

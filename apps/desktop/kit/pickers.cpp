@@ -100,7 +100,17 @@ class Segments final : public Row {
 
  private:
   Flex contentFlex() override { return {.shrinks = true, .fills = container()->attributes.fills}; }
-  int contentWidth() override { return Row::contentWidth() + 8 * static_cast<int>(nodes().size()); }
+  int contentWidth() override { return Row::contentWidth() + 8 * count(); }
+  int count() { return static_cast<int>(nodes().size()); }
+
+  /// Of one width where there is room for that.
+  void arrange(const QRect& content) override {
+    if (widest(nodes()) * count() > content.width()) return Row::arrange(content);
+    const auto edge = [&](int index) { return content.left() + content.width() * index / count(); };
+    for (int i = 0; i < count(); ++i) {
+      nodes()[i]->place({edge(i), content.top(), edge(i + 1) - edge(i), content.height()});
+    }
+  }
 };
 
 }  // namespace

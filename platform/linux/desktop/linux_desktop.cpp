@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -45,6 +46,7 @@ Desktop linuxDesktop() {
                   .runtime = userFolder(QStandardPaths::RuntimeLocation) / "Kalvoren",
                   .programs = programs},
       .userFullName = userFullName(),
+      .computerName = QSysInfo::machineHostName().toStdString(),
       .preferences = FilePreferences::open(config / "Kalvoren/preferences.json"),
       .keychain = std::make_shared<SecretServiceKeychain>(),
       .notifications = std::make_shared<BusNotifications>(),

@@ -19,7 +19,7 @@ QPolygonF pointsOf(const Samples& samples, double ThroughputSample::* direction,
   QPolygonF points;
   for (auto age = std::ssize(samples); const ThroughputSample& sample : samples) {
     points.append({frame.right() - static_cast<double>(--age) * step,
-                   frame.bottom() - 1 - sample.*direction / peak * (frame.height() - 3)});
+                   frame.bottom() - 1 - std::max(0.0, sample.*direction) / peak * (frame.height() - 3)});
   }
   return points;
 }

@@ -1,5 +1,3 @@
-#include <QSysInfo>
-
 #include "apps/desktop/pages/common/formats.h"
 #include "apps/desktop/pages/common/offered_text.h"
 #include "apps/desktop/pages/network/network_pages.h"
@@ -100,7 +98,7 @@ View joinSection(const NetContext& context, const Entries& entries) {
 View startPage(const NetContext& context) {
   const Text pendingLink = context.hub.pendingLink;
   const Entries entries{State(tr("Home")), State(qstr(context.desktop.userFullName)), State(pendingLink()),
-                        State(ifEmpty(QSysInfo::machineHostName(), "Mac"))};
+                        State(ifEmpty(qstr(context.desktop.computerName), "Mac"))};
   const View join = joinSection(context, entries);
   const Condition invited = context.hub.pendingLink;
   return form({intro(context.hub, context.tunnel), when(invited, join), createSection(context, entries),

@@ -12,6 +12,12 @@ View errorSection(TunnelController& tunnel) {
                           button(tr("Dismiss"), [&] { tunnel.dismissError(); }))});
 }
 
+/// The switch is off by now, so it cannot lift the lock.
+View lockSection(TunnelController& tunnel) {
+  return section({labeled(label("lock", tr("Internet is paused until the VPN is back.")),
+                          button(tr("Turn VPN Off"), [&] { tunnel.disconnect(); }))});
+}
+
 View stateSection(const Environment& env) {
   TunnelController& tunnel = env.tunnel;
   const auto connected = [&] { return tunnel.isConnected(); };
@@ -25,9 +31,7 @@ View stateSection(const Environment& env) {
   const View lines = column({text([&] { return StatusText::title(tunnel); }).font(Font::title),
                              text([&] { return StatusText::detail(tunnel); }).secondary()});
   return section({
-      labeled(row({shield, lines}, 14), when([&] { return isLockedOut(tunnel); },
-                                             button(tr("Turn VPN Off"), [&] { tunnel.disconnect(); })))
-          .padding(0, 6),
+      row({shield, lines}, 14).padding(0, 6),
       when(connected, throughput(env).padding(0, 4)),
   });
 }
@@ -97,6 +101,7 @@ View statusPage(const Environment& env, const StatusActions& actions) {
           .footer(trailing({button(tr("Change in Settings…"), env.openSettings)})),
   });
   return form({when(tunnel.lastError, errorSection(tunnel)),
+               when([&] { return isLockedOut(tunnel); }, lockSection(tunnel)),
                when([&] { return needsSetup(tunnel); }, setupSection(env, actions), status)})
       .onAppear([&] { tunnel.auditLocation(); });
 }

@@ -1,0 +1,51 @@
+"""A screen for a desktop session: a virtual one that a test works from outside, or this machine's own."""
+
+import os
+import subprocess
+
+from .host import FILES
+from .waiting import wait_for
+
+
+class VirtualDisplay:
+    """An X server without a window manager or a tray. Things are found as a screen reader finds them."""
+
+    def __init__(self, session):
+        self.session = session
+        # Only the abstract socket, which belongs to this machine's network namespace: /tmp is shared.
+        options = ["-nolock", "-nolisten", "unix", "-noreset", "-ac", "-screen", "0", "1280x800x24"]
+        server = session.machine.spawn("Xvfb", ":87", *options)
+        session.env |= {"DISPLAY": ":87", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+        server.wait_until(lambda: self._xdotool("getmouselocation", check=False), "the X server")
+        session.machine.write("/usr/local/bin/locate", (FILES / "locate").read_text(), 0o755)
+        # Asking once starts the accessibility bus, which a program looks for only as it starts.
+        self.locate("")
+
+    def _xdotool(self, *words, **options):
+        return self.session.output("xdotool", *words, **options)
+
+    def has_window(self, title):
+        return bool(self._xdotool("search", "--onlyvisible", "--name", f"^{title}$", check=False))
+
+    def locate(self, text):
+        return self.session.output("locate", text, check=False).split()
+
+    def wait_for(self, text):
+        return wait_for(lambda: self.locate(text), f'"{text}" on the screen')
+
+    def click(self, text):
+        self._xdotool("mousemove", *self.wait_for(text), "click", "1")
+
+    def press(self, keys):
+        """In the window under the pointer."""
+        self._xdotool("key", keys)
+
+
+def share_own_display(session):
+    """Lets the session's programs open windows on the X display that the caller has."""
+    display, authority = os.environ["DISPLAY"], f"{session.home}/.Xauthority"
+    cookies = subprocess.run(["xauth", "nlist", display], capture_output=True, text=True).stdout.splitlines()
+    # A cookie names its host, and the lab's machine has another name: ffff stands for any.
+    session.run("xauth", "-f", authority, "nmerge", "-", input="".join(f"ffff{line[4:]}\n" for line in cookies), check=False)
+    # Shared memory does not cross into the machine's IPC namespace.
+    session.env |= {"DISPLAY": display, "XAUTHORITY": authority, "QT_XCB_NO_MITSHM": "1"}

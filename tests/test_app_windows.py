@@ -1,0 +1,97 @@
+"""The app's windows on the real model, as an ordinary user works them."""
+
+import re
+
+import pytest
+
+from lab import wait_for
+from lab.desktop import Session
+from lab.device import Device
+from lab.display import VirtualDisplay
+from lab.home import Home
+from lab.windows import Windows, give_network
+
+
+@pytest.fixture(scope="module")
+def home(lab):
+    return Home(lab)
+
+
+def wait_until_seen_as(machine, address):
+    wait_for(lambda: machine.seen_as() == address, f"{machine.name} to be seen as {address}")
+
+
+def test_from_an_invite_link_to_a_protected_machine_and_back(home):
+    laptop = home.lan.host("laptop")
+    with Windows(Session(laptop)) as app:
+        assert app.texts() == [] and app.menu()[0] == "Kalvoren: not set up yet"
+        app.open(home.network.invite())
+        app.wait_for_text("Network “Home” · server berlin · DE")
+        app.click("Join")
+        app.wait_for_text("You're a member")
+
+        app.click("Status")
+        app.click("Allow")
+        app.wait_for_text("Sites see your real location")
+        app.click("VPN")
+        app.wait_for_menu("Kalvoren: protected")
+        wait_until_seen_as(laptop, home.node.address)
+        app.wait_for_text("Sites see you in Germany")
+        wait_for(lambda: re.fullmatch(r"Protected · 🇩🇪 Germany · \d+ ms", app.sees("Protected ·")), "the round trip")
+
+        home.node.stop_fronts()
+        try:
+            app.call("clock.skip", seconds=20)
+            app.wait_for_text("berlin hasn't answered for")
+            assert app.menu()[0] == "Kalvoren: server not responding" and app.sees("No answer")
+            assert laptop.seen_as() is None
+            app.choose("VPN")
+            app.wait_for_menu("Kalvoren: off")
+            wait_until_seen_as(laptop, home.lan.address)
+        finally:
+            home.node.start_fronts()
+
+
+def test_an_admin_revokes_a_device_and_its_traffic_stops(home):
+    phone = home.lan.host("phone")
+    member = home.member(phone)
+    session = Session(home.network.host)
+    give_network(session, home.network)
+    person = member.device["user"]
+
+    with Device(phone) as device, Windows(session) as app:
+        device.connect(member.config(), "udp", lock=True)
+        wait_until_seen_as(phone, home.node.address)
+        app.open()
+        app.click("People")
+        app.click(person)
+        app.wait_for_text(member.device["ip"])
+        app.confirm("Revoke", near="phone")
+        app.wait_until_gone(member.device["ip"])
+        wait_for(lambda: member.device["ip"] not in home.node.peers(), "the node to drop the device")
+        assert phone.seen_as() is None
+
+
+def test_the_real_program_takes_a_link_from_a_second_start(home):
+    desktop = home.lan.host("desktop")
+    session = Session(desktop)
+    screen = VirtualDisplay(session)
+    app = session.spawn("Kalvoren")
+    screen.click("Allow")
+    screen.wait_for("Enabled")
+    screen.press("ctrl+w")
+    wait_for(lambda: not screen.has_window("Kalvoren"), "the window to close")
+
+    session.run("Kalvoren", home.network.invite())
+    screen.click("Join")
+    screen.click("VPN")
+    wait_until_seen_as(desktop, home.node.address)
+
+    # The tunnel outlives the app, and the launcher's action reaches the next one.
+    screen.press("ctrl+q")
+    assert app.wait() == 0
+    assert desktop.seen_as(timeout=10) == home.node.address
+    with session.spawn("Kalvoren"):
+        screen.wait_for("Protected")
+        session.run("Kalvoren", "--turn-off")
+        wait_until_seen_as(desktop, home.lan.address)
