@@ -134,7 +134,9 @@ class Lan:
         self.gateway, _ = self.subnet.addresses(1)
         self._numbers = itertools.count(100)
 
-        ip(self.router, "link add lan type bridge mcast_snooping 0", *self.subnet.assign(1, "lan"))
+        # Without an address of its own, a bridge takes its lowest port's, and a new host could cut the others off.
+        bridge = "link add lan address 02:00:00:00:00:01 type bridge mcast_snooping 0"
+        ip(self.router, bridge, *self.subnet.assign(1, "lan"))
         ip(lab.backbone, f"route add {self.subnet.prefix6}/64 via {self.router.address6}")
         self.router.sysctl(_FORWARDING)
         self.router.run("iptables -t nat -A POSTROUTING -o eth0 -j MASQUERADE")
