@@ -27,8 +27,8 @@ using wireguard::Moment;
 using wireguard::testing::Station;
 
 constexpr size_t packet_size = 1380;
-/// As many as one segmented read from a TUN device gives.
-constexpr size_t batch_size = 45;
+/// Few enough for the engine to keep them on the thread that is timed.
+constexpr size_t batch_size = 20;
 constexpr size_t rounds = 4000;
 
 const std::vector<Bytes> batch(batch_size, wireguard::testing::ip_packet(packet_size));
@@ -111,12 +111,18 @@ class DisguisedPair : wireguard::Outlet {
 
   void seal() {
     messages_.clear();
-    sender_.peer.send(packets_, now_, *this);
+    sender_.peer.stage(packets_, now_, outgoing_);
+    outgoing_.seal(0);
+    sender_.peer.transmit(outgoing_, *this);
   }
   void open() {
     opened_.clear();
-    for (MutableByteView& message : messages_) message = codec_.decode_in_place(message).value();
-    receiver_.peer.receive(messages_, {}, now_.uptime, opened_);
+    unmasked_.clear();
+    for (const MutableByteView message : messages_)
+      unmasked_.push_back(codec_.decode_in_place(message).value());
+    receiver_.peer.stage(unmasked_, {}, now_.uptime, incoming_);
+    incoming_.open(0);
+    receiver_.peer.accept(incoming_, opened_);
     if (opened_.size() != batch_size) std::abort();
   }
 
@@ -135,7 +141,9 @@ class DisguisedPair : wireguard::Outlet {
   const std::vector<ByteView> packets_{batch.begin(), batch.end()};
   Bytes buffer_ = Bytes(batch_size * 1500);
   std::vector<MutableByteView> messages_;
-  std::vector<ByteView> opened_;
+  wireguard::OutgoingBatch outgoing_;
+  wireguard::IncomingBatch incoming_;
+  std::vector<ByteView> unmasked_, opened_;
 };
 
 /// The whole engine behind its C interface, over UDP to a node that sends everything back.

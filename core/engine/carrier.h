@@ -9,20 +9,20 @@ namespace klv::engine {
 
 using wireguard::Uptime;
 
-/// Takes WireGuard messages from the node, and may change them in place. A carrier never calls it twice at
-/// once.
-using Inlet = std::function<void(std::span<const MutableByteView> messages, Uptime now)>;
+/// Takes WireGuard messages from the node. A carrier never calls it twice at once.
+using Inlet = std::function<void(std::span<const ByteView> messages, Uptime now)>;
 
 /// Carries WireGuard messages between a tunnel and its node.
 class Carrier : public wireguard::Outlet {
  public:
-  // With the tunnel's send lock held, on any thread. Messages are reserved and committed between these two.
+  // With the tunnel's carrier lock held, on any thread. Messages are reserved and committed between these
+  // two.
 
   /// True when the path is a new one, on which the node has not heard from us.
   [[nodiscard]] virtual bool begin_batch() = 0;
   virtual void end_batch(Uptime now) = 0;
 
-  /// With the send lock held, on the tunnel's thread. `unanswered` says that one more handshake has gone
+  /// With that lock held, on the tunnel's thread. `unanswered` says that one more handshake has gone
   /// without a response, which is the time to doubt the path.
   virtual void tick(Uptime now, bool unanswered) = 0;
 

@@ -55,7 +55,7 @@ class StreamCarrier final : public Carrier {
   std::mutex latest_mutex_;
   Latest latest_;
 
-  // Under the send lock.
+  // Under the carrier lock.
   StreamId writing_ = 0;
   StreamId last_ended_ = 0;
   FastRandom random_;
@@ -68,7 +68,7 @@ class StreamCarrier final : public Carrier {
   StreamId reading_ = 0;
   transport::frame_codec::Reader reader_;
   Bytes incoming_;
-  std::vector<MutableByteView> messages_;
+  std::vector<ByteView> messages_;
 };
 
 }  // namespace klv::engine

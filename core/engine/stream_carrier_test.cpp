@@ -36,7 +36,7 @@ class Streams : public ::testing::Test {
     const bool is_token = bytes && equal_in_constant_time(*bytes, transport::auth_token(params_));
     events_.push_back(fmt::format("{} {}", !bytes ? "end" : is_token ? "token" : "frames", stream));
   }
-  void deliver(std::span<const MutableByteView> messages, Uptime) {
+  void deliver(std::span<const ByteView> messages, Uptime) {
     for (const ByteView message : messages) events_.emplace_back(text_of(message));
   }
 

@@ -36,7 +36,10 @@ Result<std::unique_ptr<Tunnel>> Tunnel::start(const config::TunnelConfig& config
 Tunnel::Tunnel(wireguard::Handshake handshake, Host host, Waker waker)
     : host_(std::move(host)),
       waker_(std::move(waker)),
-      peer_(std::move(handshake), {.keep_open = keep_open}) {
+      peer_(std::move(handshake), {.keep_open = keep_open}),
+      pipeline_(peer_, {.transmit = std::bind_front(&Tunnel::transmit, this),
+                        .deliver = std::bind_front(&Tunnel::deliver, this),
+                        .answer_due = [this] { waker_.wake(); }}) {
   // Even before there is a path: handshakes that go unanswered are what makes the carrier look for one.
   peer_.start_over(Moment::now().uptime);
 }
@@ -44,7 +47,7 @@ Tunnel::Tunnel(wireguard::Handshake handshake, Host host, Waker waker)
 Tunnel::~Tunnel() = default;
 
 Result<> Tunnel::attach_carrier(const config::TunnelConfig& config, Transport transport) {
-  const Inlet inlet = std::bind_front(&Tunnel::deliver, this);
+  const Inlet inlet = std::bind_front(&Pipeline::receive, &pipeline_);
   const auto& params = config.interface.obfuscation;
   const auto attach_streams = [&](StreamSink sink) {
     auto streams = std::make_unique<StreamCarrier>(*params, std::move(sink), inlet, host_.log, waker_);
@@ -76,26 +79,23 @@ void Tunnel::send(std::span<const ByteView> packets) {
     if (!names_.intercept(packet, replies) && is_ipv4(packet)) outgoing->push_back(packet);
   }
   if (!replies.empty()) host_.write(std::vector<ByteView>(replies.begin(), replies.end()));
-  if (outgoing->empty()) return;
-
-  const std::lock_guard lock(send_mutex_);
-  transmit(*outgoing, Moment::now());
+  if (!outgoing->empty()) pipeline_.send(*outgoing);
 }
 
-/// With the send lock held.
-void Tunnel::transmit(std::span<const ByteView> packets, Moment now) {
-  if (carrier_->begin_batch()) peer_.start_over(now.uptime);
-  peer_.send(packets, now, *carrier_);
-  carrier_->end_batch(now.uptime);
+void Tunnel::transmit(wireguard::OutgoingBatch& batch) {
+  const std::lock_guard lock(carrier_mutex_);
+  const Uptime now = Moment::now().uptime;
+  if (carrier_->begin_batch()) {
+    peer_.start_over(now);
+    waker_.wake();
+  }
+  peer_.transmit(batch, *carrier_);
+  carrier_->end_batch(now);
 }
 
-void Tunnel::deliver(std::span<const MutableByteView> messages, Uptime now) {
-  opened_.clear();
-  // The carrier hears the node alone, so there are no sources to tell apart.
-  if (peer_.receive(messages, {}, now, opened_).answer_due) waker_.wake();
-  if (opened_.empty()) return;
-  bypass_.inspect(opened_);
-  host_.write(opened_);
+void Tunnel::deliver(std::span<const ByteView> packets) {
+  bypass_.inspect(packets);
+  host_.write(packets);
 }
 
 void Tunnel::run(std::stop_token stop) {
@@ -121,10 +121,14 @@ void Tunnel::tick() {
   if (counters.last_handshake != before.last_handshake && (!before.last_handshake || before.unanswered > 0))
     host_.log(LogLevel::info, "handshake completed");
 
-  const std::lock_guard lock(send_mutex_);
-  const Moment now = Moment::now();
-  carrier_->tick(now.uptime, unanswered);
-  transmit({}, now);
+  {
+    const std::lock_guard lock(carrier_mutex_);
+    const Uptime now = Moment::now().uptime;
+    carrier_->tick(now, unanswered);
+    // Asked before the next batch is staged, so that this one makes itself heard on a new path.
+    if (carrier_->begin_batch()) peer_.start_over(now);
+  }
+  pipeline_.send({});
 }
 
 void Tunnel::set_names(std::string_view table) {

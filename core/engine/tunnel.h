@@ -6,8 +6,8 @@
 #include "core/config/tunnel_config.h"
 #include "core/engine/bypass_learner.h"
 #include "core/engine/name_answers.h"
+#include "core/engine/pipeline.h"
 #include "core/engine/stream_carrier.h"
-#include "core/wireguard/peer.h"
 
 namespace klv::engine {
 
@@ -18,9 +18,8 @@ enum class Transport { udp, tls, host_stream };
 /// A running tunnel to one node. Its calls are for any thread; once it is destroyed, it calls its host no
 /// more.
 ///
-/// A packet stays on the thread that brought it, so there is no queue to fill and no thread to wake: `send`
-/// seals and transmits, and whoever reads from the node opens and delivers. The tunnel's own thread reads the
-/// UDP socket, runs the timers and answers handshakes.
+/// Packets go through a `Pipeline` between the host and a `Carrier`. The tunnel's own thread reads the UDP
+/// socket, runs the timers and answers handshakes.
 class Tunnel {
  public:
   struct Stats {
@@ -49,8 +48,8 @@ class Tunnel {
   Result<> attach_carrier(const config::TunnelConfig& config, Transport transport);
   void run(std::stop_token stop);
   void tick();
-  void transmit(std::span<const ByteView> packets, wireguard::Moment now);
-  void deliver(std::span<const MutableByteView> messages, Uptime now);
+  void transmit(wireguard::OutgoingBatch& batch);
+  void deliver(std::span<const ByteView> packets);
 
   const Host host_;
   const Waker waker_;
@@ -58,18 +57,17 @@ class Tunnel {
   BypassLearner bypass_;
   wireguard::Peer peer_;
 
-  /// Makes its holder the peer's sending side and the carrier's. The receiving side never takes it.
-  std::mutex send_mutex_;
+  /// For the carrier's sending side. Whoever receives never takes it.
+  std::mutex carrier_mutex_;
   std::unique_ptr<TlsDialer> dialer_;
   std::unique_ptr<Carrier> carrier_;
   StreamCarrier* host_streams_ = nullptr;
 
-  /// The receiving side's.
-  std::vector<ByteView> opened_;
   /// The tunnel thread's: the counters at the last tick.
   wireguard::Peer::Counters seen_;
 
-  // Last, so that they have ended before anything else goes.
+  // Last, so that their threads have ended before anything else goes.
+  Pipeline pipeline_;
   std::jthread dialer_thread_;
   std::jthread thread_;
 };

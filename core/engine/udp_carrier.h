@@ -46,7 +46,7 @@ class UdpCarrier final : public Carrier {
   /// Changed only by `tick`, so both the senders and the tunnel's thread may read it.
   std::optional<Path> path_;
 
-  // Under the send lock.
+  // Under the carrier lock.
   bool is_new_path_ = false;
   FastRandom random_;
   Bytes buffer_;
@@ -61,7 +61,7 @@ class UdpCarrier final : public Carrier {
   size_t paths_tried_ = 0;
   Uptime heard_at_{};
   transport::ReceiveBatch incoming_;
-  std::vector<MutableByteView> messages_;
+  std::vector<ByteView> messages_;
 };
 
 }  // namespace klv::engine

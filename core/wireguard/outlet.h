@@ -4,7 +4,7 @@
 
 namespace klv::wireguard {
 
-/// Where a peer's messages go. They are made in the outlet's own memory, so that nothing is copied after.
+/// Where a peer's messages go. The outlet gives the room, so that it can leave space for what it adds.
 class Outlet {
  public:
   virtual ~Outlet() = default;

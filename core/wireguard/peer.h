@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 
+#include "core/wireguard/batches.h"
 #include "core/wireguard/cookie.h"
 #include "core/wireguard/key_ring.h"
 #include "core/wireguard/outlet.h"
@@ -13,9 +14,10 @@ namespace klv::wireguard {
 
 /// WireGuard with one remote peer, in either role.
 ///
-/// One thread at a time may send while another receives, and neither waits for the other's cipher or I/O:
-/// they meet under a lock once for each batch. So the receiving side never sends; it says when it has left
-/// something for `send`.
+/// Each direction has three steps: a batch is staged, goes through the cipher, and is transmitted or
+/// accepted, in the order of staging. Every step but the cipher is for one thread at a time, and none waits
+/// for another's cipher or I/O: they meet under a lock once for each batch. So the receiving side never
+/// sends; it says when it has left something for the sending side.
 class Peer {
  public:
   struct Options {
@@ -30,7 +32,7 @@ class Peer {
   struct Received {
     /// Some message came from the peer for certain, and not as a replay.
     bool authentic = false;
-    /// `send` should be called now.
+    /// An outgoing batch should be staged now.
     bool answer_due = false;
   };
 
@@ -45,22 +47,25 @@ class Peer {
 
   Peer(Handshake handshake, const Options& options);
 
-  /// Seals the IP packets, or holds the latest of them until there is a session, and sends whatever else is
-  /// due. To drive the timers, call it a few times a second, with no packets.
-  void send(std::span<const ByteView> packets, Moment now, Outlet& outlet);
+  /// Stages the IP packets, or holds the latest of them until there is a session, and whatever else is due.
+  /// To drive the timers, call it a few times a second, with no packets.
+  void stage(std::span<const ByteView> packets, Moment now, OutgoingBatch& batch);
+  /// Empties a batch that has been sealed.
+  void transmit(OutgoingBatch& batch, Outlet& outlet);
 
-  /// Opens messages from the address `source` in place, and appends the IP packets in them to `packets`.
-  Received receive(std::span<const MutableByteView> messages, ByteView source, Uptime now,
-                   std::vector<ByteView>& packets);
+  /// Deals with the handshake messages from the address `source`, and stages the data messages.
+  Received stage(std::span<const ByteView> messages, ByteView source, Uptime now, IncomingBatch& batch);
+  /// Appends the IP packets of a batch that has been opened. They are valid until it is staged again.
+  Received accept(IncomingBatch& batch, std::vector<ByteView>& packets);
 
-  /// For a new path: the next `send` makes itself heard, whether or not the peer still knows the session.
+  /// For a new path: the next batch makes itself heard, whether or not the peer still knows the session.
   void start_over(Uptime now);
 
   /// From any thread, without a lock.
   Counters counters() const;
 
  private:
-  /// What one `send` has to do, decided under the lock and done outside it.
+  /// What one outgoing batch has to hold, decided under the lock and done outside it.
   struct Errands {
     std::optional<CookieReply> cookie_reply;
     std::optional<Response> response;
@@ -72,10 +77,10 @@ class Peer {
   Errands plan(bool has_packets, Moment now);
   std::optional<Initiation> step_handshake(Moment now);
   void hold(std::span<const ByteView> packets);
-  uint64_t seal(Session& session, ByteView packet, Outlet& outlet) const;
 
-  size_t receive_data(std::span<const MutableByteView> messages, Uptime now, std::vector<ByteView>& packets,
-                      Received& received);
+  size_t stage_data(std::span<const ByteView> messages, Uptime now, IncomingBatch& batch);
+  void accept_run(IncomingBatch& batch, const IncomingBatch::Run& run, std::vector<ByteView>& packets,
+                  Received& received);
   void note_data(const std::shared_ptr<Session>& session, Timers::Content content, Uptime now,
                  Received& received);
   void receive_control(ByteView message, ByteView source, Uptime now, Received& received);

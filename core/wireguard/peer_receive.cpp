@@ -15,13 +15,16 @@ ByteView without_padding(ByteView padded) {
 
 }  // namespace
 
-Peer::Received Peer::receive(std::span<const MutableByteView> messages, ByteView source, Uptime now,
-                             std::vector<ByteView>& packets) {
+Peer::Received Peer::stage(std::span<const ByteView> messages, ByteView source, Uptime now,
+                           IncomingBatch& batch) {
+  batch.arrived_ = now;
+  batch.messages_.clear();
+  batch.bytes_.clear();
   Received received;
   while (!messages.empty()) {
     size_t taken = 1;
     if (data_header(messages.front())) {
-      taken = receive_data(messages, now, packets, received);
+      taken = stage_data(messages, now, batch);
     } else {
       receive_control(messages.front(), source, now, received);
     }
@@ -31,24 +34,37 @@ Peer::Received Peer::receive(std::span<const MutableByteView> messages, ByteView
 }
 
 /// Takes the data messages at the front that are for one session, and gives their number.
-size_t Peer::receive_data(std::span<const MutableByteView> messages, Uptime now,
-                          std::vector<ByteView>& packets, Received& received) {
+size_t Peer::stage_data(std::span<const ByteView> messages, Uptime now, IncomingBatch& batch) {
   const Index index = data_header(messages.front())->receiver;
-  const std::shared_ptr<Session> session = [&] {
+  std::shared_ptr<Session> session = [&] {
     const std::lock_guard lock(mutex_);
     keys_.expire(now);
     return keys_.find(index);
   }();
   if (!session) return 1;
 
-  size_t taken = 0;
-  bool authentic = false;
-  uint64_t bytes = 0;
-  for (const MutableByteView message : messages) {
+  batch.begin_run(std::move(session));
+  for (const ByteView message : messages) {
     const auto header = data_header(message);
     if (!header || header->receiver != index) break;
-    ++taken;
-    const auto padded = session->open(*header, message);
+    batch.add(message);
+  }
+  return batch.runs_.back().count;
+}
+
+Peer::Received Peer::accept(IncomingBatch& batch, std::vector<ByteView>& packets) {
+  Received received;
+  for (const IncomingBatch::Run& run : batch.runs_) accept_run(batch, run, packets, received);
+  batch.runs_.clear();
+  return received;
+}
+
+void Peer::accept_run(IncomingBatch& batch, const IncomingBatch::Run& run, std::vector<ByteView>& packets,
+                      Received& received) {
+  bool authentic = false;
+  uint64_t bytes = 0;
+  for (const IncomingBatch::Message& message : batch.messages_of(run)) {
+    const auto padded = message.is_authentic ? run.session->admit(batch.bytes_of(message)) : std::nullopt;
     if (!padded) continue;
     authentic = true;
     const ByteView packet = without_padding(*padded);
@@ -56,9 +72,8 @@ size_t Peer::receive_data(std::span<const MutableByteView> messages, Uptime now,
     bytes += packet.size();
   }
   rx_bytes_ += bytes;
-  if (authentic)
-    note_data(session, bytes ? Timers::Content::packet : Timers::Content::keepalive, now, received);
-  return taken;
+  const auto content = bytes ? Timers::Content::packet : Timers::Content::keepalive;
+  if (authentic) note_data(run.session, content, batch.arrived_, received);
 }
 
 void Peer::note_data(const std::shared_ptr<Session>& session, Timers::Content content, Uptime now,

@@ -9,29 +9,35 @@ size_t padded_size(size_t size, size_t mtu) {
   return size <= mtu ? std::min(rounded, mtu) : rounded;
 }
 
-template <class Message>
-void emit(const std::optional<Message>& message, Outlet& outlet) {
-  if (!message) return;
-  const MutableByteView room = outlet.reserve(sizeof *message);
-  if (room.empty()) return;
-  std::ranges::copy(wire_bytes(*message), room.begin());
-  outlet.commit();
-}
-
 }  // namespace
 
-void Peer::send(std::span<const ByteView> packets, Moment now, Outlet& outlet) {
-  const Errands errands = plan(!packets.empty(), now);
-  emit(errands.cookie_reply, outlet);
-  emit(errands.response, outlet);
-  emit(errands.initiation, outlet);
+void Peer::stage(std::span<const ByteView> packets, Moment now, OutgoingBatch& batch) {
+  Errands errands = plan(!packets.empty(), now);
+  if (errands.cookie_reply) batch.add_control(wire_bytes(*errands.cookie_reply));
+  if (errands.response) batch.add_control(wire_bytes(*errands.response));
+  if (errands.initiation) batch.add_control(wire_bytes(*errands.initiation));
   if (!errands.session) return hold(packets);
 
+  batch.session_ = std::move(errands.session);
+  const auto add = [&](ByteView packet) {
+    if (!batch.session_->is_exhausted()) batch.add_data(packet, padded_size(packet.size(), options_.mtu));
+  };
+  if (errands.keepalive) add({});
+  for (; !held_.empty(); held_.pop_front()) add(held_.front());
+  std::ranges::for_each(packets, add);
+}
+
+void Peer::transmit(OutgoingBatch& batch, Outlet& outlet) {
   uint64_t bytes = 0;
-  if (errands.keepalive) seal(*errands.session, {}, outlet);
-  for (; !held_.empty(); held_.pop_front()) bytes += seal(*errands.session, held_.front(), outlet);
-  for (const ByteView packet : packets) bytes += seal(*errands.session, packet, outlet);
+  for (const OutgoingBatch::Message& message : batch.messages_) {
+    const MutableByteView room = outlet.reserve(message.size);
+    if (room.empty()) continue;
+    std::memcpy(room.data(), batch.bytes_of(message).data(), message.size);
+    outlet.commit();
+    bytes += message.packet_size.value_or(0);
+  }
   tx_bytes_ += bytes;
+  batch.clear();
 }
 
 Peer::Errands Peer::plan(bool has_packets, Moment now) {
@@ -75,15 +81,6 @@ void Peer::hold(std::span<const ByteView> packets) {
     if (held_.size() == max_held_packets) held_.pop_front();
     held_.push_back(copy_of(packet));
   }
-}
-
-uint64_t Peer::seal(Session& session, ByteView packet, Outlet& outlet) const {
-  if (session.is_exhausted()) return 0;
-  const MutableByteView message = outlet.reserve(padded_size(packet.size(), options_.mtu) + data_overhead);
-  if (message.empty()) return 0;
-  session.seal(packet, message);
-  outlet.commit();
-  return packet.size();
 }
 
 }  // namespace klv::wireguard

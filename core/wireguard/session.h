@@ -6,8 +6,12 @@
 
 namespace klv::wireguard {
 
-/// The keys of one handshake at work. Its sending and receiving sides share nothing that changes, so one
-/// thread may be on each.
+/// Threads that seal at the same time take different lanes, and so do those that open.
+using Lane = size_t;
+inline constexpr size_t lane_count = 2;
+
+/// The keys of one handshake at work. Its sending side, its receiving side and its lanes share nothing that
+/// changes, so one thread may be on each.
 class Session {
  public:
   Session(const SessionKeys& keys, MessageLimits limits, Uptime now);
@@ -20,14 +24,19 @@ class Session {
 
   bool is_exhausted() const { return next_counter_ >= limits_.reject_after; }
   bool is_due_for_rekey(Uptime now) const;
+  /// The session must not be exhausted.
+  DataHeader next_header() { return {.receiver = remote_, .counter = next_counter_++}; }
 
-  /// Fills all of `message`, padding the packet with zeros. The session must not be exhausted.
-  void seal(ByteView packet, MutableByteView message);
+  // The lanes. They work in place on a data message: its header, its padded packet and its tag.
+
+  void seal(Lane lane, MutableByteView message);
+  /// False for a forged one.
+  [[nodiscard]] bool open(Lane lane, MutableByteView message);
 
   // The receiving side.
 
-  /// Opens a data message in place and gives its padded packet; nothing for a forged or replayed one.
-  std::optional<ByteView> open(const DataHeader& header, MutableByteView message);
+  /// Gives the padded packet of a message that has opened; nothing for a replayed one.
+  std::optional<ByteView> admit(ByteView message);
 
  private:
   static constexpr size_t cache_line = 64;
@@ -37,12 +46,11 @@ class Session {
   const Index remote_;
   const MessageLimits limits_;
   const Uptime began_;
+  std::array<Aead, lane_count> sealers_;
+  std::array<Aead, lane_count> openers_;
 
-  alignas(cache_line) Aead sealer_;
-  uint64_t next_counter_ = 0;
-
-  alignas(cache_line) Aead opener_;
-  ReplayWindow window_;
+  alignas(cache_line) uint64_t next_counter_ = 0;
+  alignas(cache_line) ReplayWindow window_;
 };
 
 }  // namespace klv::wireguard

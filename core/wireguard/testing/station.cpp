@@ -24,14 +24,19 @@ Station::Station(const WgPrivateKey& local, const WgPublicKey& remote, const Pee
 
 std::vector<Bytes> Station::send(const std::vector<Bytes>& packets, Moment now) {
   ListOutlet outlet;
-  peer.send(std::vector<ByteView>(packets.begin(), packets.end()), now, outlet);
+  OutgoingBatch batch;
+  peer.stage(std::vector<ByteView>(packets.begin(), packets.end()), now, batch);
+  batch.seal(0);
+  peer.transmit(batch, outlet);
   return std::move(outlet.messages);
 }
 
 std::vector<Bytes> Station::receive(std::vector<Bytes> messages, Moment now, std::string_view source) {
+  IncomingBatch batch;
+  peer.stage(std::vector<ByteView>(messages.begin(), messages.end()), bytes_of(source), now.uptime, batch);
+  batch.open(0);
   std::vector<ByteView> opened;
-  peer.receive(std::vector<MutableByteView>(messages.begin(), messages.end()), bytes_of(source), now.uptime,
-               opened);
+  peer.accept(batch, opened);
   std::vector<Bytes> packets;
   for (const ByteView packet : opened) packets.push_back(copy_of(packet));
   return packets;

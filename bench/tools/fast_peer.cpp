@@ -1,12 +1,12 @@
 // Stands behind a node's fronts where a real node has the kernel's WireGuard: one peer on a TUN interface,
 // made of the extension's own parts. It shows what the rest of the path can carry.
 
-#include "core/wireguard/peer.h"
-
 #include <poll.h>
 
 #include "core/base/files.h"
 #include "core/base/text.h"
+#include "core/engine/pipeline.h"
+#include "core/engine/waker.h"
 #include "core/transport/receive_batch.h"
 #include "platform/linux/tun/tun_device.h"
 #include "platform/linux/tun/tun_flow.h"
@@ -14,25 +14,22 @@
 namespace klv {
 namespace {
 
+using namespace std::chrono_literals;
 using transport::SocketAddress;
 using transport::UdpSocket;
-using wireguard::Moment;
 
-/// Sends to where the peer was last heard from.
-class SendingSide final : wireguard::Outlet {
+/// Sends to where the last datagram came from.
+class Replies final : wireguard::Outlet {
  public:
-  SendingSide(wireguard::Peer& peer, const UdpSocket& socket) : peer_(peer), socket_(socket) {}
+  explicit Replies(const UdpSocket& socket) : socket_(socket) {}
 
-  void send(platform::PacketBatch batch) {
-    const std::lock_guard lock(mutex_);
-    packets_.clear();
-    for (size_t i = 0; i < batch.count; ++i) packets_.push_back(batch[i]);
-    peer_.send(packets_, Moment::now(), *this);
+  void send(wireguard::Peer& peer, wireguard::OutgoingBatch& batch) {
+    peer.transmit(batch, *this);
     flush();
   }
 
-  void move_to(const SocketAddress& remote) {
-    const std::lock_guard lock(mutex_);
+  void heard_from(const SocketAddress& remote) {
+    const std::lock_guard lock(remote_mutex_);
     remote_ = remote;
   }
 
@@ -48,23 +45,25 @@ class SendingSide final : wireguard::Outlet {
   }
 
   void flush() {
-    if (remote_) std::ignore = socket_.send(unsent_, &*remote_);
+    std::unique_lock lock(remote_mutex_);
+    const auto remote = remote_;
+    lock.unlock();
+    if (remote) std::ignore = socket_.send(unsent_, &*remote);
     unsent_.clear();
     room_ = buffer_;
   }
 
-  wireguard::Peer& peer_;
   const UdpSocket& socket_;
-  std::mutex mutex_;
+  std::mutex remote_mutex_;
   std::optional<SocketAddress> remote_;
-  std::vector<ByteView> packets_, unsent_;
-  Bytes buffer_ = Bytes(128 << 10);
+  std::vector<ByteView> unsent_;
+  Bytes buffer_ = Bytes(256 << 10);
   MutableByteView room_ = buffer_, reserved_;
 };
 
-void deliver(std::span<const ByteView> packets, platform::PacketFlow& flow) {
-  static std::vector<const uint8_t*> pointers;
-  static std::vector<size_t> lengths;
+void write_to(platform::PacketFlow& flow, std::span<const ByteView> packets) {
+  thread_local std::vector<const uint8_t*> pointers;
+  thread_local std::vector<size_t> lengths;
   pointers.clear();
   lengths.clear();
   for (const ByteView packet : packets) {
@@ -74,25 +73,31 @@ void deliver(std::span<const ByteView> packets, platform::PacketFlow& flow) {
   flow.writePackets({pointers.data(), lengths.data(), packets.size()});
 }
 
-Result<> serve(wireguard::Peer& peer, const UdpSocket& socket, platform::PacketFlow& flow,
-               SendingSide& sending) {
-  transport::ReceiveBatch batch(16);
-  std::vector<MutableByteView> messages;
-  std::vector<ByteView> packets;
-  std::optional<SocketAddress> remote;
-  while (true) {
-    pollfd readable{socket.fd(), POLLIN};
-    if (::poll(&readable, 1, 250) == 0) sending.send({});
-    const auto datagrams = KLV_TRY(batch.receive(socket));
-    messages.clear();
-    packets.clear();
-    for (const auto& datagram : datagrams) messages.push_back(datagram.bytes);
+void send_through(engine::Pipeline& pipeline, platform::PacketBatch batch) {
+  thread_local std::vector<ByteView> packets;
+  packets.clear();
+  for (size_t i = 0; i < batch.count; ++i) packets.push_back(batch[i]);
+  pipeline.send(packets);
+}
 
-    const auto received = peer.receive(messages, {}, Moment::now().uptime, packets);
-    if (received.authentic && remote != *datagrams.back().from)
-      sending.move_to(remote.emplace(*datagrams.back().from));
-    if (received.answer_due) sending.send({});
-    deliver(packets, flow);
+Result<> serve(wireguard::Peer& peer, const UdpSocket& socket, platform::PacketFlow& flow) {
+  const engine::Waker waker = KLV_TRY(engine::Waker::create());
+  Replies replies(socket);
+  engine::Pipeline pipeline(peer, {.transmit = [&](auto& batch) { replies.send(peer, batch); },
+                                   .deliver = [&](auto packets) { write_to(flow, packets); },
+                                   .answer_due = [&] { waker.wake(); }});
+  flow.startReading([&](platform::PacketBatch batch) { send_through(pipeline, batch); });
+
+  transport::ReceiveBatch incoming(16);
+  std::vector<ByteView> messages;
+  while (true) {
+    const auto [woken, ready] = waker.wait(250ms, socket.fd(), POLLIN);
+    if (woken || !ready) pipeline.send({});
+    const auto datagrams = incoming.receive(socket).value();
+    if (!datagrams.empty()) replies.heard_from(*datagrams.back().from);
+    messages.clear();
+    for (const auto& datagram : datagrams) messages.push_back(datagram.bytes);
+    pipeline.receive(messages, wireguard::Moment::now().uptime);
   }
 }
 
@@ -105,10 +110,8 @@ Result<> run(const char* interface, const char* listen, const char* key_file, co
   const auto address = SocketAddress::parse(listen);
   if (!address) return fail("{} is not an address with a port", listen);
   const UdpSocket socket = KLV_TRY(UdpSocket::bind(*address));
-  SendingSide sending(peer, socket);
   platform::TunFlow flow(KLV_TRY(platform::TunDevice::create(interface)).fd, [](Error) { std::abort(); });
-  flow.startReading([&](platform::PacketBatch batch) { sending.send(batch); });
-  return serve(peer, socket, flow, sending);
+  return serve(peer, socket, flow);
 }
 
 }  // namespace
