@@ -62,6 +62,7 @@ void TlsClient::close() {
   watch_.reset();
   session_.reset();
   socket_.reset();
+  backlog_ = 0;
   roomMade_.notify_all();
 }
 
@@ -95,10 +96,12 @@ void TlsClient::shakeHands() {
 }
 
 void TlsClient::receive() {
-  std::unique_lock lock(mutex_);
-  const auto [size, isEnd, error] = session_->read(received_);
-  const auto flushed = flush();
-  lock.unlock();
+  const auto [size, isEnd, error, owesAnswer] = session_->read(received_);
+  Result<> flushed;
+  if (owesAnswer || backlog_ > 0) {
+    const std::scoped_lock lock(mutex_);
+    flushed = flush();
+  }
 
   if (size > 0) observer_->received(ByteView(received_).first(size));
   if (error) return end(&TlsObserver::receiveFailed, *error);
@@ -120,14 +123,17 @@ void TlsClient::send(ByteView bytes) {
 
 Result<> TlsClient::flush() {
   KLV_TRY(session_->flush());
-  watch_->wantWritable(session_->backlog() > 0);
-  if (session_->backlog() <= ampleBacklog) roomMade_.notify_all();
+  backlog_ = session_->backlog();
+  watch_->wantWritable(backlog_ > 0);
+  if (backlog_ <= ampleBacklog) roomMade_.notify_all();
   return {};
 }
 
 void TlsClient::waitForRoom() {
+  const auto hasRoom = [&] { return backlog_ <= ampleBacklog; };
+  if (hasRoom()) return;
   std::unique_lock lock(mutex_);
-  roomMade_.wait(lock, [&] { return !session_ || session_->backlog() <= ampleBacklog; });
+  roomMade_.wait(lock, hasRoom);
 }
 
 std::optional<std::string> TlsClient::interfaceName() const {

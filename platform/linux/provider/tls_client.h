@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 
@@ -57,12 +58,14 @@ class TlsClient final : public TlsConnection, public std::enable_shared_from_thi
   /// What did not fit takes its turn behind the queue's other work.
   EventLoop::Timer resumed_{loop_};
 
-  /// Only the loop replaces these, under the lock. Every use of the session needs it; no report holds it.
+  /// Only the loop replaces these, under the lock. Writing and flushing need it; no report holds it.
   std::mutex mutex_;
   std::condition_variable roomMade_;
   UniqueFd socket_;
   std::unique_ptr<TlsSession> session_;
   std::optional<EventLoop::Watch> watch_;
+  /// The session's, for those who need the lock only if there is one.
+  std::atomic<size_t> backlog_ = 0;
 };
 
 }  // namespace klv::platform

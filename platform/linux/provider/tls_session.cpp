@@ -30,30 +30,6 @@ int verifyLeaf(X509_STORE_CTX* chain, void* parameters) {
   return accepted;
 }
 
-/// Several records come in with one system call.
-BIO* readingFrom(int socket) {
-  BIO* buffer = BIO_new(BIO_f_buffer());
-  BIO_set_read_buffer_size(buffer, 128 << 10);
-  return BIO_push(buffer, BIO_new_socket(socket, BIO_NOCLOSE));
-}
-
-BIO* appendingTo(Bytes& bytes) {
-  static const BIO_METHOD* const appending = [] {
-    BIO_METHOD* method = BIO_meth_new(BIO_TYPE_SOURCE_SINK, "appending");
-    BIO_meth_set_write(method, [](BIO* bio, const char* data, int size) {
-      append(*static_cast<Bytes*>(BIO_get_data(bio)), bytes_of({data, size_t(size)}));
-      return size;
-    });
-    BIO_meth_set_ctrl(method,
-                      [](BIO*, int command, long, void*) -> long { return command == BIO_CTRL_FLUSH; });
-    return method;
-  }();
-  BIO* bio = BIO_new(appending);
-  BIO_set_data(bio, &bytes);
-  BIO_set_init(bio, 1);
-  return bio;
-}
-
 Bytes protocolList(const std::vector<std::string>& protocols) {
   Bytes list;
   for (const std::string& protocol : protocols) {
@@ -81,40 +57,101 @@ Result<std::unique_ptr<TlsSession>> TlsSession::begin(const TlsParameters& param
   if (!parameters.serverName.empty() && !SSL_set_tlsext_host_name(ssl, parameters.serverName.c_str())) {
     return failTls();
   }
-  SSL_set_bio(ssl, readingFrom(socket), appendingTo(session->outgoing_));
+  BIO* memory = session->makeMemoryBio();
+  if (!memory) return failTls();
+  SSL_set_bio(ssl, memory, memory);
   return session;
 }
 
 TlsSession::~TlsSession() { SSL_free(ssl_); }
 
+BIO* TlsSession::makeMemoryBio() {
+  static constexpr auto owner = [](BIO* bio) { return static_cast<TlsSession*>(BIO_get_data(bio)); };
+  static const BIO_METHOD* const memory = [] {
+    BIO_METHOD* method = BIO_meth_new(BIO_TYPE_SOURCE_SINK, "session memory");
+    BIO_meth_set_read(method, [](BIO* bio, char* into, int room) {
+      ByteView& unread = owner(bio)->unread_;
+      const size_t size = std::min<size_t>(room, unread.size());
+      std::copy_n(std::exchange(unread, unread.subspan(size)).data(), size, reinterpret_cast<uint8_t*>(into));
+      BIO_clear_retry_flags(bio);
+      if (size == 0 && !owner(bio)->isAtEnd_) BIO_set_retry_read(bio);
+      return static_cast<int>(size);
+    });
+    BIO_meth_set_write(method, [](BIO* bio, const char* data, int size) {
+      append(owner(bio)->sealed_, bytes_of({data, size_t(size)}));
+      return size;
+    });
+    BIO_meth_set_ctrl(method, [](BIO* bio, int command, long, void*) -> long {
+      return command == BIO_CTRL_FLUSH || (command == BIO_CTRL_EOF && owner(bio)->isAtEnd_);
+    });
+    return method;
+  }();
+  BIO* bio = BIO_new(memory);
+  if (bio) BIO_set_data(bio, this);
+  return bio;
+}
+
+/// Reads the socket once OpenSSL has used up the last read. False when there is no news.
+Result<bool> TlsSession::pull() {
+  const ssize_t count = ::recv(socket_, inbox_.data(), inbox_.size(), 0);
+  if (count < 0) return errno == EAGAIN ? Result<bool>(false) : fail_errno();
+  unread_ = ByteView(inbox_).first(count);
+  isAtEnd_ = count == 0;
+  return true;
+}
+
 Result<bool> TlsSession::shakeHands() {
-  forgetErrors();
-  const int status = SSL_connect(ssl_);
-  if (status != 1 && SSL_get_error(ssl_, status) != SSL_ERROR_WANT_READ) return failTls();
-  return status == 1;
+  const std::scoped_lock lock(library_);
+  do {
+    forgetErrors();
+    const int status = SSL_connect(ssl_);
+    if (status == 1) return true;
+    if (SSL_get_error(ssl_, status) != SSL_ERROR_WANT_READ) return failTls();
+  } while (KLV_TRY(pull()));
+  return false;
 }
 
 TlsSession::Received TlsSession::read(MutableByteView buffer) {
-  forgetErrors();
   Received received;
-  for (size_t count = 0; received.size < buffer.size(); received.size += count) {
-    if (SSL_read_ex(ssl_, buffer.data() + received.size, buffer.size() - received.size, &count) == 1)
-      continue;
-    const int reason = SSL_get_error(ssl_, 0);
-    received.isEnd = reason == SSL_ERROR_ZERO_RETURN;
-    if (!received.isEnd && reason != SSL_ERROR_WANT_READ) received.error = failTls().error();
-    break;
-  }
+  // The socket will announce whatever comes after one read of it.
+  if (!decrypt(buffer, received)) return received;
+  const Result<bool> news = pull();
+  if (!news) received.error = news.error();
+  if (news == true) decrypt(buffer, received);
   return received;
 }
 
+/// True when it has stopped for want of bytes from the socket.
+bool TlsSession::decrypt(MutableByteView buffer, Received& received) {
+  const std::scoped_lock lock(library_);
+  forgetErrors();
+  const size_t sealedBefore = sealed_.size();
+  int reason = SSL_ERROR_NONE;
+  while (reason == SSL_ERROR_NONE && received.size < buffer.size()) {
+    const MutableByteView room = buffer.subspan(received.size);
+    size_t count = 0;
+    if (SSL_read_ex(ssl_, room.data(), room.size(), &count) != 1) reason = SSL_get_error(ssl_, 0);
+    received.size += count;
+  }
+  received.owesAnswer |= sealed_.size() > sealedBefore;
+  received.isEnd = reason == SSL_ERROR_ZERO_RETURN;
+  if (reason == SSL_ERROR_SSL || reason == SSL_ERROR_SYSCALL) received.error = failTls().error();
+  return reason == SSL_ERROR_WANT_READ;
+}
+
 Result<> TlsSession::write(ByteView bytes) {
+  const std::scoped_lock lock(library_);
   forgetErrors();
   size_t written = 0;
   return SSL_write_ex(ssl_, bytes.data(), bytes.size(), &written) == 1 ? Result<>() : failTls();
 }
 
 Result<> TlsSession::flush() {
+  {
+    const std::scoped_lock lock(library_);
+    outgoing_.empty() ? outgoing_.swap(sealed_) : append(outgoing_, sealed_);
+    sealed_.clear();
+  }
   if (outgoing_.empty()) return {};
   const ssize_t count = ::send(socket_, outgoing_.data(), outgoing_.size(), MSG_NOSIGNAL);
   if (count < 0) return errno == EAGAIN ? Result<>() : fail_errno();

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "platform/linux/provider/brief_mutex.h"
 #include "platform/provider/tls_connection.h"
 
+struct bio_st;
 struct ssl_st;
 
 namespace klv::platform {
 
-/// A client's TLS over a socket that does not block. Records are gathered and leave in one system call.
-/// Not for several threads at once.
+/// A client's TLS over a socket that does not block. OpenSSL works on memory, so that many records share one
+/// system call, and so that one thread may read while another writes and flushes.
 class TlsSession {
  public:
   /// `parameters` and `socket` outlive the session.
@@ -24,6 +26,8 @@ class TlsSession {
     /// What came after those bytes.
     bool isEnd = false;
     std::optional<Error> error;
+    /// The protocol itself has something to say, for `flush`.
+    bool owesAnswer = false;
   };
   /// Only a full buffer leaves something behind that the socket will not announce.
   Received read(MutableByteView buffer);
@@ -37,8 +41,23 @@ class TlsSession {
  private:
   explicit TlsSession(int socket) : socket_(socket) {}
 
-  int socket_;
+  bio_st* makeMemoryBio();
+  Result<bool> pull();
+  bool decrypt(MutableByteView buffer, Received& received);
+
+  const int socket_;
+
+  /// For every call into OpenSSL, and for the records that it has made.
+  BriefMutex library_;
   ssl_st* ssl_ = nullptr;
+  Bytes sealed_;
+
+  // The reader's.
+  Bytes inbox_ = Bytes(128 << 10);
+  ByteView unread_;
+  bool isAtEnd_ = false;
+
+  /// The writer's.
   Bytes outgoing_;
 };
 
