@@ -58,7 +58,7 @@ class Stream:
 
     def __init__(self, contender, direction, seconds, *options, port=5201):
         # A server for each stream: one that serves the next turns it away while the last one's bytes still drain.
-        self._server = contender.server.spawn("iperf3", "--server", "--one-off", "--port", port)
+        self._server = contender.server.spawn("iperf3", "--server", "--one-off", "--port", port, stdout=subprocess.DEVNULL)
         contender.server.wait_for_port(port)
         options += ("--json", "--port", port, "--time", seconds, *(["--reverse"] if direction == "down" else []))
         self._client = contender.client.popen("iperf3", "--client", contender.address, *options, stdout=subprocess.PIPE)

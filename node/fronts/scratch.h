@@ -21,7 +21,7 @@ struct Scratch {
   FastRandom random;
 
   /// Bytes as a TCP socket gave them.
-  std::array<uint8_t, 128 << 10> incoming;
+  std::array<uint8_t, 256 << 10> incoming;
   /// Datagrams to be sent, and room for those that are made here.
   std::vector<ByteView> outgoing;
   std::array<uint8_t, 256 << 10> staging;

@@ -111,9 +111,12 @@ Result<std::optional<size_t>> TlsStream::try_read(MutableByteView into) {
   return 0;
 }
 
-Result<> TlsStream::queue(ByteView bytes) {
+Result<> TlsStream::queue(ByteView bytes, bool more_follow) {
+  if (more_follow) SSL_clear_mode(session_.get(), SSL_MODE_RELEASE_BUFFERS);
   size_t count = 0;
-  if (!SSL_write_ex(session_.get(), bytes.data(), bytes.size(), &count)) return fail_openssl();
+  const bool written = SSL_write_ex(session_.get(), bytes.data(), bytes.size(), &count);
+  SSL_set_mode(session_.get(), SSL_MODE_RELEASE_BUFFERS);
+  if (!written) return fail_openssl();
   return {};
 }
 

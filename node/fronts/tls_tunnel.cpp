@@ -91,15 +91,16 @@ class Tunnel {
     size_t size = 0;
     for (const auto& message : messages) size += message.bytes.size() + record_overhead;
     client_.reserve(size);
-    for (const auto& message : messages) KLV_TRY(queue_frame(message.bytes));
+    for (const auto& message : messages) KLV_TRY(queue_frame(message.bytes, &message != &messages.back()));
     return {};
   }
 
-  Result<> queue_frame(ByteView payload) {
+  Result<> queue_frame(ByteView payload, bool more_follow = false) {
     if (payload.size() > shape::max_payload) return fail("no frame can carry {} bytes", payload.size());
     const MutableByteView room = scratch_.staging;
     std::ranges::copy(payload, room.begin() + shape::payload_offset);
-    return client_.queue(room.first(shape::frame_in_place(room, payload.size(), scratch_.random)));
+    return client_.queue(room.first(shape::frame_in_place(room, payload.size(), scratch_.random)),
+                         more_follow);
   }
 
   TlsStream& client_;
