@@ -8,6 +8,7 @@
 #include "apps/desktop/kit/graphics.h"
 #include "apps/desktop/kit/layout.h"
 #include "apps/desktop/kit/pressable.h"
+#include "apps/desktop/kit/reveal.h"
 #include "apps/desktop/kit/text.h"
 
 namespace klv::kit {
@@ -214,7 +215,7 @@ View disclosure(Text title, Views rows) {
     const State<bool> open;
     const View arrow = chevron([open] { return open() ? "chevron.down" : "chevron.right"; });
     return group({pressable(row({text(title), spacer(), arrow}), [open] { open.set(!open()); }),
-                  when(open, group(rows))});
+                  when(open, revealed(group(rows)))});
   };
 }
 

@@ -62,8 +62,18 @@ class Grid : public Container {
     int width;
   };
 
+  /// Fewer than were asked for where a rigid view would not fit its cell.
+  virtual int columnsAt(int width) {
+    int columns = columns_;
+    for (Node* node : nodes()) {
+      if (node->attributes.rigid)
+        columns = std::min(columns, (width + spacing_) / (node->idealWidth() + spacing_));
+    }
+    return std::max(columns, 1);
+  }
+
   virtual Extent extentOf(int column, int width) {
-    const int pitch = (width + spacing_) / columns_;
+    const int pitch = (width + spacing_) / columnsAt(width);
     return {column * pitch, pitch - spacing_};
   }
   int spacing() const { return spacing_; }
@@ -75,11 +85,12 @@ class Grid : public Container {
   /// Calls `visit` with each node and its cell. Returns the height of all.
   template <class Visit>
   int forEachCell(int width, Visit visit) {
+    const int columns = columnsAt(width);
     int top = 0;
     int bottom = 0;
     for (int i = 0; Node * node : nodes()) {
-      if (i > 0 && i % columns_ == 0) top = bottom + spacing_;
-      const Extent column = extentOf(i++ % columns_, width);
+      if (i > 0 && i % columns == 0) top = bottom + spacing_;
+      const Extent column = extentOf(i++ % columns, width);
       const int cellWidth = node->widthIn(column.width);
       const QRect cell(column.left, top, cellWidth, node->heightAt(cellWidth));
       bottom = std::max(bottom, top + cell.height());
@@ -106,6 +117,8 @@ class Glossary final : public Grid {
   Glossary(Container* parent, const Views& views, int spacing) : Grid(parent, views, 2, spacing) {}
 
  private:
+  int columnsAt(int) override { return 2; }
+
   Extent extentOf(int column, int width) override {
     int terms = 0;
     for (size_t i = 0; i < nodes().size(); i += 2) terms = std::max(terms, nodes()[i]->widthIn(width / 2));

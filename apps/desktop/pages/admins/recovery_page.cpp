@@ -22,8 +22,10 @@ View wordGrid(const QString& phrase) {
   for (const QString& word : phrase.split(u' ', Qt::SkipEmptyParts)) {
     const View number =
         text(QString::number(cells.size() + 1)).aligned(Align::end).font(Font::caption.digits());
-    cells.push_back(
-        row({number.color(Color::tertiary).width(18), text(word).font(Font::body.mono().medium())}, 6));
+    cells.push_back(row({number.color(Color::tertiary).padding(0, 2, 0, 0).width(18),
+                         text(word).font(Font::body.mono().medium())},
+                        6)
+                        .rigid());
   }
   return grid(4, std::move(cells)).padding(0, 4);
 }

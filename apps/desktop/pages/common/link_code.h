@@ -4,7 +4,7 @@
 
 namespace klv::app {
 
-/// A link to hand to somebody: its QR code, and beside that `lines` over a row of `buttons`.
+/// A link to hand to somebody: its QR code, with `lines` over a row of `buttons`.
 kit::View linkCode(kit::Text link, kit::Views lines, kit::Views buttons);
 
 }  // namespace klv::app

@@ -1,3 +1,4 @@
+#include "apps/desktop/kit/reveal.h"
 #include "apps/desktop/model/install/ssh_installer.h"
 #include "apps/desktop/pages/servers/server_form.h"
 #include "apps/desktop/pages/servers/server_pages.h"
@@ -75,15 +76,16 @@ View trustSection(const NetContext& context, const ServerForm& fields, ShownKey 
   const auto install = [=]() -> QCoro::Task<> {
     if (co_await context.net->addServer(fields.target(), key(), fields.details())) context.pop();
   };
-  return section(tr("Is this your server?"),
-                 {
-                     labeled(Text([key] { return tr("%@ host key", key->type); }),
-                             text(key[&HostKey::fingerprint]).selectable().font(Font::body.mono())),
-                     flow({button(tr("Cancel"), [shown] { shown.set(std::nullopt); }), spacer(),
-                           prominentButton(tr("Trust and Install"), install).enabled(context.idle())}),
-                 })
-      .footer(markedText(L(
-          "Compare with `ssh-keygen -lf /etc/ssh/ssh_host_*_key.pub` on the server. If it differs, stop.")));
+  return revealed(
+      section(tr("Is this your server?"),
+              {
+                  labeled(Text([key] { return tr("%@ host key", key->type); }),
+                          text(key[&HostKey::fingerprint]).selectable().font(Font::body.mono())),
+                  flow({button(tr("Cancel"), [shown] { shown.set(std::nullopt); }), spacer(),
+                        prominentButton(tr("Trust and Install"), install).enabled(context.idle())}),
+              })
+          .footer(markedText(L("Compare with `ssh-keygen -lf /etc/ssh/ssh_host_*_key.pub` on the server. If "
+                               "it differs, stop."))));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "apps/desktop/kit/reveal.h"
 #include "apps/desktop/pages/common/formats.h"
 #include "apps/desktop/pages/common/link_code.h"
 #include "apps/desktop/pages/servers/server_pages.h"
@@ -22,11 +23,12 @@ View shareCodeCard(const NetContext& context, Live<ShareResult> share) {
     return tr("They open it in Kalvoren → Servers → Add a shared server. Works once, until %@.",
               dateTimeText(share->expires));
   };
-  return linkCode(share[&ShareResult::link],
-                  {text(tr("Send this to the other network's admin")), detail(instructions),
-                   detail(tr("Shown once: it isn't kept after you leave this page."))},
-                  {copyButton(tr("Copy Code"), share[&ShareResult::link]), button(tr("Done"), forget)})
-      .onDisappear(forget);
+  const Text link = share[&ShareResult::link];
+  const View code = linkCode(link,
+                             {text(tr("Send this to the other network's admin")), detail(instructions),
+                              detail(tr("Shown once: it isn't kept after you leave this page."))},
+                             {copyButton(tr("Copy Code"), link), button(tr("Done"), forget)});
+  return revealed(code.onDisappear(forget));
 }
 
 View networkRow(const NetContext& context, Live<Server> node, Live<ServedNetwork> network) {
