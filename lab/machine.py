@@ -98,6 +98,9 @@ class Machine(abc.ABC):
         """The address from which a web site sees this machine, or None if the site is out of reach."""
         return self.fetch((site or self.lab.site).url, timeout=timeout)
 
+    def wait_until_seen_as(self, address):
+        wait_for(lambda: self.seen_as() == address, f"{self.name} to be seen as {address}")
+
     def listens(self, port, protocol="tcp"):
         return bool(self.output("ss", "-Hln", f"--{protocol}", f"sport = :{port}"))
 

@@ -17,10 +17,6 @@ def home(lab):
     return Home(lab)
 
 
-def wait_until_seen_as(machine, address):
-    wait_for(lambda: machine.seen_as() == address, f"{machine.name} to be seen as {address}")
-
-
 def test_from_an_invite_link_to_a_protected_machine_and_back(home):
     laptop = home.lan.host("laptop")
     with Windows(Session(laptop)) as app:
@@ -35,7 +31,7 @@ def test_from_an_invite_link_to_a_protected_machine_and_back(home):
         app.wait_for_text("Sites see your real location")
         app.click("VPN")
         app.wait_for_menu("Kalvoren: protected")
-        wait_until_seen_as(laptop, home.node.address)
+        laptop.wait_until_seen_as(home.node.address)
         app.wait_for_text("Sites see you in Germany")
         wait_for(lambda: re.fullmatch(r"Protected · 🇩🇪 Germany · \d+ ms", app.sees("Protected ·")), "the round trip")
 
@@ -47,7 +43,7 @@ def test_from_an_invite_link_to_a_protected_machine_and_back(home):
             assert laptop.seen_as() is None
             app.choose("VPN")
             app.wait_for_menu("Kalvoren: off")
-            wait_until_seen_as(laptop, home.lan.address)
+            laptop.wait_until_seen_as(home.lan.address)
         finally:
             home.node.start_fronts()
 
@@ -61,7 +57,7 @@ def test_an_admin_revokes_a_device_and_its_traffic_stops(home):
 
     with Device(phone) as device, Windows(session) as app:
         device.connect(member.config(), "udp", lock=True)
-        wait_until_seen_as(phone, home.node.address)
+        phone.wait_until_seen_as(home.node.address)
         app.open()
         app.click("People")
         app.click(person)
@@ -85,7 +81,7 @@ def test_the_real_program_takes_a_link_from_a_second_start(home):
     session.run("Kalvoren", home.network.invite())
     screen.click("Join")
     screen.click("VPN")
-    wait_until_seen_as(desktop, home.node.address)
+    desktop.wait_until_seen_as(home.node.address)
 
     # The tunnel outlives the app, and the launcher's action reaches the next one.
     screen.press("ctrl+q")
@@ -94,4 +90,4 @@ def test_the_real_program_takes_a_link_from_a_second_start(home):
     with session.spawn("Kalvoren"):
         screen.wait_for("Protected")
         session.run("Kalvoren", "--turn-off")
-        wait_until_seen_as(desktop, home.lan.address)
+        desktop.wait_until_seen_as(home.lan.address)

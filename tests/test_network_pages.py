@@ -1,0 +1,260 @@
+"""From an empty app to a network of several servers and people, through the windows alone."""
+
+import json
+import re
+import subprocess
+from types import SimpleNamespace
+
+import pytest
+
+from lab.desktop import Session
+from lab.network import Network, call
+from lab.node_install import wait_for_node, wait_until_serving
+from lab.windows import Windows, give_network
+
+PASSWORD = "it's $ecret"
+
+# Stands before ssh, and keeps each connection waiting until the test removes the file.
+GATE = """#!/bin/sh
+touch {held}; while [ -e {held} ]; do sleep 0.02; done
+exec /usr/bin/ssh.real "$@"
+"""
+
+
+class Owner(Windows):
+    """Ann, who has created "Home" and written its recovery key down."""
+
+    def __init__(self, machine):
+        super().__init__(Session(machine, "ann"))
+        self.key = self.session.install_ssh_key()
+        held = f"{self.session.home}/held"
+        self._held = machine.path(held)
+        machine.run("mv", "/usr/bin/ssh", "/usr/bin/ssh.real")
+        machine.write("/usr/bin/ssh", GATE.format(held=held), 0o755)
+
+        self.open()
+        self.click("Set up a network")
+        self.type("Your name", "Ann")
+        self.click("Create Network")
+        self.phrase = self._write_down_the_recovery_key()
+        (file,) = machine.path(f"{self.session.home}/.local/share/Kalvoren/networks").glob("*.json")
+        stored = json.loads(file.read_text())
+        self.id = stored["network_id"]
+        self.subnet = call("summary", kind=stored["kind"], copy=stored["copy"])["subnet"]
+
+    def _write_down_the_recovery_key(self):
+        self.wait_for_text("Write these 24 words")
+        texts = self.texts()
+        words = [texts[texts.index(str(number)) + 1] for number in range(1, 25)]
+        self.root_code = read_qr_code(self)
+        self.click("I Wrote Them Down")
+        for label in filter(re.compile(r"Word \d+").fullmatch, self.texts()):
+            self.type(label, words[int(label.split()[1]) - 1])
+        self.click("Confirm")
+        self.wait_for_text("Saved by you.")
+        return " ".join(words)
+
+    def go(self, section, *rows):
+        """From the sidebar, and with nothing left open from before."""
+        for name in "Status", section, *rows:
+            self.click(name)
+
+    def add_server(self, server, country, password=None):
+        """Returns the progress text that the window showed while each connection was held up."""
+        self.go("Servers", "Add a Server…")
+        self.type("Address", server.address)
+        if password:
+            self.type("User", "admin")
+            self.click("Password")
+            self.type("Password", password, near="About the server")
+        else:
+            self.type("Key file", self.key)
+        self.type("Name in the network", server.name)
+        self.type("Country", country)
+        self.click("Continue")
+        shown = self.wait_for_text("SHA256:")
+        assert shown == server.output("ssh-keygen -lf /etc/ssh/ssh_host_ed25519_key.pub").split()[1]
+        assert self.sees("ED25519 host key")
+
+        self.click("Trust and Install")
+        steps = []
+        while self._waits_at_the_gate():
+            assert not self.control("Trust and Install")["enabled"]
+            steps.append(next(text for text in self.texts() if re.fullmatch(r"\w+ing .*…", text)))
+            self._held.unlink()
+        wait_until_serving(server, self)
+        wait_for_node(server)
+        return list(dict.fromkeys(steps))
+
+    def _waits_at_the_gate(self):
+        """False once the page has closed instead."""
+        self._until(lambda: self._held.exists() or not self.sees("Is this your server?"), "the next step")
+        return self._held.exists()
+
+    def open_server(self, name):
+        self.go("Servers")
+        self.click(self.wait_for_text(f"  {name}"))
+
+    def create_invite(self):
+        """From the open form. Returns the copied link, which the QR code must hold too."""
+        self.click("Create Invite")
+        self.click("Copy Link")
+        assert self.sees("Copied") and read_qr_code(self) == self.clipboard
+        return self.clipboard
+
+    def invite(self):
+        self.go("Invites", "New Invite…")
+        return self.create_invite()
+
+    def sync(self):
+        self.call("clock.skip", seconds=300)
+
+
+def read_qr_code(app):
+    reader = ["zbarimg", "--quiet", "--raw", "--nodbus", "-Sdisable", "-Sqrcode.enable", "png:-"]
+    return subprocess.check_output(reader, input=app.capture().read_bytes()).decode().strip()
+
+
+def switch_on(app):
+    app.activate()
+    app.click("VPN")
+    app.wait_for_menu("Kalvoren: protected")
+
+
+@pytest.fixture(scope="module")
+def home(lab):
+    lan = lab.lan()
+    berlin, oslo = lab.server("berlin"), lab.server("oslo")
+    with Owner(lan.host("laptop")) as ann:
+        steps = ann.add_server(berlin, "de")
+        ann.add_server(oslo, "NO")
+        yield SimpleNamespace(lan=lan, berlin=berlin, oslo=oslo, ann=ann, steps=steps)
+
+
+def test_an_installation_shows_its_progress_in_a_window_that_stays_alive(home):
+    assert home.steps == [
+        "Checking the server…",
+        "Uploading klv-node…",
+        "Setting up the node…",
+        "Sending the network to the node…",
+    ]
+    home.ann.open_server("berlin")
+    assert home.ann.sees("Germany · Berlin time")
+
+
+def test_traffic_follows_the_chosen_server_and_moves_back_when_that_is_removed(home, lab):
+    ann, paris = home.ann, lab.server("paris")
+    ann.open_server("berlin")
+    ann.click("Use berlin")
+    ann.wait_for_text("Turn Kalvoren on to use it.")
+    switch_on(ann)
+    ann.session.machine.wait_until_seen_as(home.berlin.address)
+    assert ann.sees("Sites see you in Germany.")
+
+    paris.add_user("admin", PASSWORD)
+    paris.write("/etc/sudoers.d/admin", "admin ALL=(ALL) NOPASSWD: ALL\n", 0o440)
+    ann.add_server(paris, "FR", password=PASSWORD)
+    ann.open_server("paris")
+    ann.click("Use paris")
+    ann.wait_for_text("Your internet goes through paris")
+    ann.session.machine.wait_until_seen_as(paris.address)
+
+    ann.click("Details")
+    ann.confirm("Remove")
+    ann.wait_until_enabled("Add a Server…")
+    assert not ann.sees("paris")
+    ann.session.machine.wait_until_seen_as(home.berlin.address)
+    ann.click("VPN")
+    ann.session.machine.wait_until_seen_as(home.lan.address)
+
+
+def test_a_guests_next_device_is_a_guest_with_the_same_limits(home):
+    ann = home.ann
+    Network.join(home.lan.host("desk"), ann.invite(), user_name="Max")
+    ann.sync()
+    ann.go("Invites", "New Invite…", "Guest")
+    ann.click(ann.wait_for_text("🇳🇴 oslo"))
+    ann.click(ann.wait_for_text("desk · "))
+    first = Network.join(home.lan.host("tablet"), ann.create_invite(), user_name="Gus")
+    assert ann.sees("Internet via: oslo · Can reach: desk")
+
+    ann.sync()
+    ann.go("People", "Gus", "Invite a device")
+    second = Network.join(home.lan.host("phone"), ann.create_invite())
+    assert "Guest" in ann.texts()
+    ann.click("Done")
+    ann.wait_for_text("Remove Gus")
+
+    for guest in first, second:
+        summary = guest.summary()
+        assert guest.device["role"] == "guest"
+        assert [node["name"] for node in summary["nodes"] if node["exit"]] == ["oslo"]
+        assert [device["name"] for device in summary["devices"] if device["role"] == "member"] == ["desk"]
+
+
+def test_a_member_is_made_an_admin_and_a_member_again(home):
+    ann = home.ann
+    with Windows(Session(home.lan.host("studio"), "bob")) as bob:
+        bob.open(ann.invite())
+        bob.click("Join")
+        bob.click("Request…")
+        bob.click("Create the Code")
+        bob.click("Copy Code")
+        bob.click("Back")
+
+        ann.go("People", "Add an admin")
+        ann.type("Request code", bob.clipboard)
+        ann.type("Recovery key", ann.phrase)
+        ann.click("Approve")
+        ann.wait_for_text("Another admin")
+        bob.call("clock.skip", seconds=300)
+        bob.wait_for_text("You manage this network")
+        bob.click("Servers")
+        bob.click(bob.wait_for_text("  berlin"))
+        bob.wait_for_text("Only the person who installed berlin can share it")
+
+        ann.click("Remove…")
+        ann.type("Recovery key", ann.root_code)
+        ann.click("Remove Admin")
+        ann.wait_for_text("Who manages the network")
+        assert not ann.sees("Another admin")
+        bob.call("clock.skip", seconds=300)
+        bob.wait_until_gone("Share with other networks")
+        bob.click("Overview")
+        bob.wait_for_text("You're a member")
+
+
+def test_a_shared_server_carries_another_network_until_the_sharing_stops(home):
+    ann, session = home.ann, Session(home.lan.host("clubhouse"), "cat")
+    # A server cannot carry two networks that have drawn the same addresses.
+    while (club := Network.create(session.machine, "Club")).summary()["subnet"] == ann.subnet:
+        pass
+    give_network(session, club)
+
+    ann.open_server("oslo")
+    ann.wait_for_text("Only this network uses oslo.")
+    ann.click("Share with Another Network…")
+    ann.click("Copy Code")
+    code = ann.clipboard
+    assert read_qr_code(ann) == code
+    ann.click("Back")
+
+    with Windows(session) as cat:
+        cat.open(code)
+        cat.wait_for_text("Norway · Oslo time")
+        cat.type("Name in Club", "north")
+        cat.click("Add to Club")
+        cat.click(cat.wait_for_text("  north"))
+        wait_until_serving(home.oslo, club)
+        wait_for_node(home.oslo)
+        cat.click("Use north")
+        switch_on(cat)
+        cat.session.machine.wait_until_seen_as(home.oslo.address)
+
+        # The list is asked for again, and the code was shown once.
+        ann.open_server("oslo")
+        ann.wait_for_text("1 devices · since")
+        assert ann.sees("Club") and not ann.sees("Send this to")
+        ann.confirm("Stop sharing")
+        ann.wait_for_text("Only this network uses oslo.")
+        cat.session.machine.wait_until_seen_as(None)
