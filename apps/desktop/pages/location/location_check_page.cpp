@@ -57,31 +57,40 @@ QString manualFixesNote(const TunnelController& tunnel) {
   return tr("%@ more need a click in System Settings: use Open… next to them.", remaining);
 }
 
-View summarySection(TunnelController& tunnel) {
-  const View verdict = row({symbol([&] { return verdictOf(tunnel).mark.symbol; }).font(Font{26}).color([&] {
-                              return verdictOf(tunnel).mark.color;
-                            }),
-                            column({text([&] { return verdictOf(tunnel).headline; }).font(Font::headline),
-                                    detail([&] { return verdictOf(tunnel).note; })},
-                                   2)},
-                           12);
+View verdictRow(const TunnelController& tunnel) {
+  const auto verdict = [&] { return verdictOf(tunnel); };
+  const View mark = symbol([=] { return verdict().mark.symbol; }).color([=] { return verdict().mark.color; });
+  const View headline = text([=] { return verdict().headline; }).font(Font::headline);
+  return row({mark.font(Font{26}), column({headline, detail([=] { return verdict().note; })}, 2)}, 12);
+}
+
+View summarySection(const Environment& env) {
+  TunnelController& tunnel = env.tunnel;
   const auto fixAll = [&] {
     for (const SignalFix& fix : automaticFixes(tunnel)) tunnel.apply(fix);
   };
   const View fix = button([&] { return tr("Fix all %@", automaticFixes(tunnel).size()); }, fixAll,
                           {.fill = klvAccent, .size = ControlSize::large, .symbol = "wand.and.stars"});
-  return section({labeled(verdict, when([&] { return !automaticFixes(tunnel).empty(); }, fix)).padding(0, 4)})
-      .footer(Text([&] { return manualFixesNote(tunnel); }));
+  const auto canFix = [&] { return !automaticFixes(tunnel).empty(); };
+  const View summary = env.inMainWindow ? labeled(verdictRow(tunnel), when(canFix, fix))
+                                        : column({verdictRow(tunnel), when(canFix, fix.fill())}, 12).fill();
+  return section({summary.padding(0, 4)}).footer(Text([&] { return manualFixesNote(tunnel); }));
 }
 
-View signalRow(TunnelController& tunnel, Live<LocationSignal> signal) {
-  const auto fixButton = [&tunnel](Live<SignalFix> fix) {
-    return button(fix[&SignalFix::label], [&tunnel, fix] { tunnel.apply(fix()); });
+/// In the panel, a button beside the text would leave that only a few words to a line.
+View signalRow(const Environment& env, Live<LocationSignal> signal) {
+  const ControlSize size = env.inMainWindow ? ControlSize::regular : ControlSize::small;
+  const View fixButton =
+      with(signal[&LocationSignal::fix], [&tunnel = env.tunnel, size](Live<SignalFix> fix) {
+        return button(fix[&SignalFix::label], [&tunnel, fix] { tunnel.apply(fix()); }, {.size = size});
+      });
+  const auto described = [signal](const View& underneath) {
+    return symbolLabel([signal] { return markOf(signal()).symbol; },
+                       {text(signal[&LocationSignal::title]),
+                        column({detail(signal[&LocationSignal::detail]), underneath}, 6)},
+                       [signal] { return markOf(signal()).color; });
   };
-  return labeled(symbolLabel([signal] { return markOf(signal()).symbol; },
-                             {text(signal[&LocationSignal::title]), detail(signal[&LocationSignal::detail])},
-                             [signal] { return markOf(signal()).color; }),
-                 with(signal[&LocationSignal::fix], fixButton));
+  return env.inMainWindow ? labeled(described({}), fixButton) : described(fixButton);
 }
 
 /// The node's leak-check page, which only the tunnel reaches.
@@ -94,12 +103,14 @@ std::optional<QString> browserCheck(const TunnelController& tunnel) {
 
 View actionsSection(const Environment& env) {
   TunnelController& tunnel = env.tunnel;
-  const auto inBrowser = [&settings = *env.desktop.settings](Live<QString> url) {
-    return button(tr("Check in your browser"), [&settings, url] { settings.openUrl(url()); },
-                  {.symbol = "safari"});
+  const auto open = [&settings = *env.desktop.settings, &tunnel] {
+    if (const auto url = browserCheck(tunnel)) settings.openUrl(*url);
   };
-  return section({flow({with([&] { return browserCheck(tunnel); }, inBrowser), spacer(),
-                        button(tr("Check Again"), [&] { tunnel.auditLocation(); })})});
+  const auto reachable = [&] { return browserCheck(tunnel).has_value(); };
+  const View inBrowser = button(tr("Check in your browser"), open, {.symbol = "safari"});
+  const View again = button(tr("Check Again"), [&] { tunnel.auditLocation(); });
+  return section({env.inMainWindow ? flow({when(reachable, inBrowser), spacer(), again})
+                                   : column({when(reachable, inBrowser.fill()), again.fill()}, 8)});
 }
 
 }  // namespace
@@ -107,10 +118,9 @@ View actionsSection(const Environment& env) {
 View locationCheckPage(const Environment& env, Action back) {
   TunnelController& tunnel = env.tunnel;
   const View page = form({
-      summarySection(tunnel),
+      summarySection(env),
       when([&] { return !tunnel.locationSignals.value().empty(); },
-           section({each(tunnel.locationSignals, &LocationSignal::id,
-                         std::bind_front(signalRow, std::ref(tunnel)))})
+           section({each(tunnel.locationSignals, &LocationSignal::id, std::bind_front(signalRow, env))})
                .footer(tr("Changes to region and languages apply after you restart the browser."))),
       actionsSection(env),
   });

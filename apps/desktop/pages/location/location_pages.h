@@ -7,7 +7,7 @@ namespace klv::app {
 /// With `back`, as in the panel, it has a header of its own.
 View locationCheckPage(const Environment& env, Action back = {});
 
-/// Leads to that page, and says how many problems it lists.
+/// Leads to that page, and says how many problems it lists. For while there is an audit.
 View locationCheckRow(const Environment& env, Action open);
 
 /// Leads there too, but only shows while some setting that reveals the location has not been dismissed.

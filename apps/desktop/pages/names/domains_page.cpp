@@ -56,10 +56,10 @@ View nameRow(const NetContext& context, Live<Entry> entry) {
 
 }  // namespace
 
+std::vector<Entry> namesOf(const NetworkStore& net) { return net.names.value().value_or(NetNames()).names; }
+
 View domainsPage(const NetContext& context) {
-  const auto names = [net = context.net] {
-    return net->names.value() ? net->names.value()->names : std::vector<Entry>();
-  };
+  const auto names = [net = context.net] { return namesOf(*net); };
   const View note = label("info.circle", tr("Names work once Kalvoren is on: the tunnel answers .internal "
                                             "itself, nothing goes to the internet."));
   const View add = prominentButton(tr("Add a Name…"), context.opening(NetRoute::editName));
@@ -72,7 +72,7 @@ View domainsPage(const NetContext& context) {
                   when([names] { return names().empty(); }, text(tr("No names yet.")).secondary()),
                   each(names, &Entry::name, std::bind_front(nameRow, context)),
               })
-          .footer(labeled(note, add)),
+          .footer(context.inMainWindow ? labeled(note, add) : column({note, trailing({add})}, 8)),
   });
 }
 

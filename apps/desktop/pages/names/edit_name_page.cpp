@@ -9,12 +9,10 @@ using PortPair = NameDraft::PortPair;
 using Who = NameDraft::Who;
 using Draft = State<NameDraft>;
 
-std::vector<NetNames::Entry> entriesOf(const NetworkStore& net) {
-  return net.names.value() ? net.names.value()->names : std::vector<NetNames::Entry>();
-}
+constexpr int portWidth = 66;
 
 std::optional<NetNames::Entry> entryNamed(const NetworkStore& net, const std::optional<QString>& name) {
-  const auto entries = entriesOf(net);
+  const auto entries = namesOf(net);
   const auto found = std::ranges::find(entries, name, &NetNames::Entry::name);
   return found == entries.end() ? std::nullopt : std::optional(*found);
 }
@@ -27,10 +25,9 @@ View targetPicker(Draft draft, Live<NetSummary> summary) {
     return all;
   };
   const auto title = [summary](const QString& key) {
-    if (const auto device = summary->device(key))
-      return device->me ? tr("%@ (this Mac)", device->name) : device->name;
-    const NetSummary::Node node = summary->node(key).value();
-    return tr("%@ %@ (server)", node.flag(), node.name);
+    if (const auto node = summary->node(key)) return tr("%@ %@ (server)", node->flag(), node->name);
+    const NetSummary::Device device = summary->device(key).value();
+    return device.me ? tr("%@ (this Mac)", device.name) : device.name;
   };
   return popUp(choices(field(draft, &NameDraft::target), keys, title));
 }
@@ -49,16 +46,19 @@ View portRow(Draft draft, Live<PortPair> pair) {
   const auto isThis = [id = pair->id](const PortPair& it) { return it.id == id; };
   const auto port = [=](QString PortPair::* side, const QString& name) {
     const auto write = [=](const QString& typed) {
-      draft.edit([&](NameDraft& it) { (*std::ranges::find_if(it.tcp, isThis)).*side = typed; });
+      draft.edit([&](NameDraft& it) {
+        if (const auto edited = std::ranges::find_if(it.tcp, isThis); edited != it.tcp.end())
+          (*edited).*side = typed;
+      });
     };
-    return textField({pair[side], write}, "5432").width(70).accessibleName(name);
+    return textField({pair[side], write}, "5432").width(portWidth).accessibleName(name);
   };
   const auto remove = [=] { draft.edit([&](NameDraft& it) { std::erase_if(it.tcp, isThis); }); };
-  return labeled(
-      tr("Other port (TCP)"),
-      group({port(&PortPair::pub, tr("Port")), symbol("arrow.right").secondary(),
-             text("localhost:").font(Font::body.mono()).secondary(), port(&PortPair::local, tr("Local port")),
-             iconButton("minus.circle", tr("Remove port"), remove)}));
+  return labeled(tr("Other port (TCP)"),
+                 group({port(&PortPair::pub, tr("Port")), symbol("arrow.right").secondary(),
+                        text("localhost:").font(Font::body.mono()).secondary().rigid(),
+                        port(&PortPair::local, tr("Local port")),
+                        iconButton("minus.circle", tr("Remove port"), remove, 22)}));
 }
 
 QString forwardingNote(const NameDraft& draft) {
@@ -72,7 +72,7 @@ View portsSection(Draft draft) {
   return section(tr("Forward to an app"),
                  {
                      labeled(tr("Web app on localhost port"),
-                             textField(field(draft, &NameDraft::web), "8000").width(70)),
+                             textField(field(draft, &NameDraft::web), "8000").width(portWidth)),
                      each(
                          draft[&NameDraft::tcp], [](const PortPair& pair) { return pair.id.toString(); },
                          std::bind_front(portRow, draft)),
@@ -116,7 +116,7 @@ View actionsSection(const NetContext& context, const std::optional<QString>& exi
   const State<QString> problem;
   const auto save = [=] -> QCoro::Task<> {
     QStringList taken;
-    for (const NetNames::Entry& entry : entriesOf(*net)) {
+    for (const NetNames::Entry& entry : namesOf(*net)) {
       if (entry.name != existing) taken << entry.name;
     }
     const Result<NameChange> change = draft->check(summary(), taken);

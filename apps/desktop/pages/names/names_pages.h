@@ -4,6 +4,9 @@
 
 namespace klv::app {
 
+/// None while the store has not read them.
+std::vector<NetNames::Entry> namesOf(const NetworkStore& net);
+
 View domainsPage(const NetContext& context);
 
 /// `existing` is the name to change, without ".internal"; nothing for a new one.
