@@ -79,9 +79,10 @@ class Rig:
         self.app.click("Domains")
 
     def _start_services(self, lab):
-        self.laptop.run("openssl req -x509 -newkey ed25519 -nodes -subj /CN=laptop -keyout /run/site.pem -out /run/site.pem")
+        pem = "/run/site.pem"
+        self.laptop.run(f"openssl req -x509 -newkey ed25519 -nodes -subj /CN=laptop -keyout {pem} -out {pem}")
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(self.laptop.path("/run/site.pem"))
+        context.load_cert_chain(self.laptop.path(pem))
 
         def serve(server_type, port, handler, owner=None):
             lab.own(serving(self.laptop, server_type, ("::ffff:127.0.0.1", port), handler, owner))
@@ -115,6 +116,16 @@ class Rig:
     def wait_for_status(self, status):
         wait_for(lambda: self.app.texts().count(status) == 3, f'every name to read "{status}"')
 
+    def turn_on(self):
+        self.wait_for_status(WAITING)
+        self.app.click("VPN")
+        self.wait_for_status("Serving")
+        wait_for(lambda: self.phone.pings(self.address), "the two devices to meet")
+
+    def turn_off(self):
+        self.app.click("VPN")
+        self.app.tunnel(status="disconnected")
+
     def visit(self, url, *options):
         return self.phone.fetch(url, "--insecure", *options, timeout=20)
 
@@ -129,10 +140,7 @@ def rig(lab):
     for name, (plain, tls) in SITES.items():
         rig.add_name(name, plain, (443, tls))
     rig.add_name("echo", tcp=(ECHO_PORT, ECHO_LOCAL_PORT))
-    rig.wait_for_status(WAITING)
-    rig.app.click("VPN")
-    rig.wait_for_status("Serving")
-    wait_for(lambda: rig.phone.pings(rig.address), "the two devices to meet")
+    rig.turn_on()
     return rig
 
 
@@ -144,11 +152,8 @@ def test_names_share_the_web_ports_also_after_a_reconnect(rig):
         assert rig.visit(f"http://{rig.address}/") is None
 
     visit_all()
-    rig.app.click("VPN")
-    rig.wait_for_status(WAITING)
-    rig.app.click("VPN")
-    rig.wait_for_status("Serving")
-    wait_for(lambda: rig.phone.pings(rig.address), "the two devices to meet again")
+    rig.turn_off()
+    rig.turn_on()
     visit_all()
 
 
@@ -191,16 +196,15 @@ def test_a_half_closed_transfer_arrives_intact_and_no_descriptor_stays(rig):
 
 
 def test_a_neighbour_cannot_pose_as_an_allowed_device(rig):
+    rig.turn_off()
+    rig.app.call("tunnel.kill_switch", mode="off")
+    rig.turn_on()
     forged = rig.visitor.device["ip"]
     neighbour = rig.lan.host("neighbour")
     neighbour.run("ip", "address", "add", forged, "dev", "eth0")
     neighbour.run("ip", "route", "add", rig.address, "via", rig.laptop.address, "src", forged)
     rig.laptop.run("ip", "rule", "add", "to", forged, "lookup", "main", "priority", 1)
     rig.laptop.run("ip", "route", "add", forged, "via", neighbour.address)
-    rig.app.call("tunnel.kill_switch", mode="off")
-    rig.app.call("tunnel.reconnect")
-    rig.app.tunnel(status="connected", locked=False)
-    rig.wait_for_status("Serving")
 
     # The control: a listener that is bound only to the address takes the neighbour for that device.
     with rig.laptop.network(), socket.create_server((rig.address, 9)) as careless:

@@ -73,7 +73,7 @@ View summarySection(const Environment& env) {
                           {.fill = klvAccent, .size = ControlSize::large, .symbol = "wand.and.stars"});
   const auto canFix = [&] { return !automaticFixes(tunnel).empty(); };
   const View summary = env.inMainWindow ? labeled(verdictRow(tunnel), when(canFix, fix))
-                                        : column({verdictRow(tunnel), when(canFix, fix.fill())}, 12).fill();
+                                        : column({verdictRow(tunnel), when(canFix, fix)}, 12).fill();
   return section({summary.padding(0, 4)}).footer(Text([&] { return manualFixesNote(tunnel); }));
 }
 
@@ -110,7 +110,7 @@ View actionsSection(const Environment& env) {
   const View inBrowser = button(tr("Check in your browser"), open, {.symbol = "safari"});
   const View again = button(tr("Check Again"), [&] { tunnel.auditLocation(); });
   return section({env.inMainWindow ? flow({when(reachable, inBrowser), spacer(), again})
-                                   : column({when(reachable, inBrowser.fill()), again.fill()}, 8)});
+                                   : column({when(reachable, inBrowser), again}, 8)});
 }
 
 }  // namespace
