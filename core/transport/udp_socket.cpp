@@ -127,6 +127,11 @@ Result<> UdpSocket::connect(const SocketAddress& remote) const {
   return {};
 }
 
+void UdpSocket::limit_waiting_bytes(int bytes) const {
+  // The kernel doubles what it is told.
+  set_option(fd(), SOL_SOCKET, SO_RCVBUF, bytes / 2);
+}
+
 Result<size_t> UdpSocket::send(std::span<const ByteView> datagrams, const SocketAddress* to) const {
   bool segment = can_segment_;
   std::error_code refusal;

@@ -17,6 +17,9 @@ class UdpSocket {
   static Result<UdpSocket> bind(const SocketAddress& local);
   Result<> connect(const SocketAddress& remote) const;
 
+  /// For a reader that may be slow: what comes while about that many bytes wait is dropped.
+  void limit_waiting_bytes(int bytes) const;
+
   int fd() const { return fd_.get(); }
 
   /// Sends in order and without allocating, to `to` or else to the connected peer. A run of datagrams of one

@@ -14,10 +14,12 @@ using namespace transport;
 /// What padding and a TLS record add to a full-sized message at most; small ones may make the buffer grow.
 constexpr size_t record_overhead = 288;
 
-/// Left alone, the kernel would queue megabytes for a slow client, and every packet would wait behind them.
-void limit_unsent_bytes(int fd) {
-  const int limit = 256 << 10;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &limit, sizeof limit);
+/// Left alone, the two sockets would queue megabytes for a slow client, and every packet would wait behind
+/// them.
+void limit_queues(int client, const UdpSocket& upstream) {
+  const int unsent = 256 << 10;
+  ::setsockopt(client, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsent, sizeof unsent);
+  upstream.limit_waiting_bytes(1 << 20);
 }
 
 class Tunnel {
@@ -26,7 +28,7 @@ class Tunnel {
       : client_(client), upstream_(std::move(upstream)), limits_(limits) {}
 
   Task<Result<>> run(Bytes after_token) {
-    limit_unsent_bytes(client_.tcp().fd());
+    limit_queues(client_.tcp().fd(), upstream_);
     co_await join(end_with(client_to_wg(std::move(after_token))), end_with(wg_to_client()));
     co_return result_.value_or(Result<>());
   }
