@@ -1,10 +1,14 @@
 """A screen for a desktop session: a virtual one that a test works from outside, or this machine's own."""
 
+import functools
+import mmap
 import os
 import subprocess
 
 from .host import FILES
 from .waiting import wait_for
+
+_WIDTH, _HEIGHT = 1280, 800
 
 
 class VirtualDisplay:
@@ -13,8 +17,8 @@ class VirtualDisplay:
     def __init__(self, session):
         self.session = session
         # Only the abstract socket, which belongs to this machine's network namespace: /tmp is shared.
-        options = ["-nolock", "-nolisten", "unix", "-noreset", "-ac", "-screen", "0", "1280x800x24"]
-        server = session.machine.spawn("Xvfb", ":87", *options)
+        options = ["-nolock", "-nolisten", "unix", "-noreset", "-ac", "-screen", "0", f"{_WIDTH}x{_HEIGHT}x24"]
+        server = session.machine.spawn("Xvfb", ":87", *options, "-fbdir", "/run")
         session.env |= {"DISPLAY": ":87", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
         server.wait_until(lambda: self._xdotool("getmouselocation", check=False), "the X server")
         session.machine.write("/usr/local/bin/locate", (FILES / "locate").read_text(), 0o755)
@@ -26,6 +30,15 @@ class VirtualDisplay:
 
     def has_window(self, title):
         return bool(self._xdotool("search", "--onlyvisible", "--name", f"^{title}$", check=False))
+
+    @functools.cached_property
+    def _frame(self):
+        with self.session.machine.path("/run/Xvfb_screen0").open("rb") as file:
+            return mmap.mmap(file.fileno(), 0, prot=mmap.PROT_READ)
+
+    def column(self, x):
+        """The blue of each pixel in one column of the screen, cheaply enough to be watched."""
+        return self._frame[4 * (x - _WIDTH * _HEIGHT) :: 4 * _WIDTH]
 
     def locate(self, text):
         return self.session.output("locate", text, check=False).split()

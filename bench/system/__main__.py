@@ -6,10 +6,17 @@ from pathlib import Path
 
 from lab import Lab
 
-from . import idle, large_network, queues, sessions, throughput
+from . import app, idle, large_network, queues, sessions, throughput
 from .run import Run
 
-_SECTIONS = {"throughput": throughput, "queues": queues, "sessions": sessions, "idle": idle, "network": large_network}
+_SECTIONS = {
+    "throughput": throughput,
+    "queues": queues,
+    "sessions": sessions,
+    "idle": idle,
+    "network": large_network,
+    "app": app,
+}
 _PEERS = ["wireguard-go", "nebula", "openvpn", "iperf3", "openssl"]
 
 

@@ -9,8 +9,8 @@ from .run import BASELINE, Samples, print_table
 
 _OURS = ["our part, UDP", "our part, TLS"]
 _SLOW_MBITS = 50
-#: It fills every queue that it finds, where BBR would keep them short by itself.
-_GREEDY = ("--congestion", "cubic")
+#: It heeds no loss and no delay, so it fills every queue that it finds.
+_FLOOD = ("--udp", "--bitrate", f"{3 * _SLOW_MBITS}M", "--length", 1300)
 
 
 def measure(run):
@@ -19,7 +19,7 @@ def measure(run):
         samples.add((contender.name, "share"), _share_of_a_second_download(contender))
         with _slow_link(contender):
             for direction in DIRECTIONS:
-                rate, round_trip = _saturate(contender, direction)
+                rate, round_trip = _flood(contender, direction)
                 samples.add((contender.name, "rate", direction), rate)
                 samples.add((contender.name, "ping", direction), round_trip)
 
@@ -27,25 +27,26 @@ def measure(run):
         slow = (tuple(samples[name, figure, direction] for direction in DIRECTIONS) for figure in ("rate", "ping"))
         return [name, samples[name, "share"], *slow, peak_megabytes(run.contender(name).processes["client"])]
 
-    heads = ["Up / down", "A second download's share, %", f"Mbit/s on a link of {_SLOW_MBITS}", "Ping beside it, ms"]
+    heads = ["Up / down", "A second download's share, %", f"A flood on a link of {_SLOW_MBITS}, Mbit/s", "Ping beside it, ms"]
     print_table([*heads, "Peak MB, client"], map(row, names))
+    # These two numbers are our own reading of "not starved" and "bounded".
     for name in _OURS:
         run.at_least(f"{name}: a second download's share", samples[name, "share"], 20, "%")
         slowest = max(samples[name, "ping", direction] for direction in DIRECTIONS)
-        run.at_most(f"{name}: a ping beside a stream on the slow link", slowest, 100, " ms")
+        run.at_most(f"{name}: a ping beside a flood on a slow link", slowest, 500, " ms")
 
 
 def _share_of_a_second_download(contender):
     """In per cent of what the two carry while both run."""
-    first = Stream(contender, "down", 1, "--omit", 1, *_GREEDY)
+    first = Stream(contender, "down", 1, "--omit", 1)
     time.sleep(0.9)
-    second = Stream(contender, "down", 1, *_GREEDY, port=5202)
+    second = Stream(contender, "down", 1, port=5202)
     (_, first_rate), (_, second_rate) = first.finish(), second.finish()
     return 100 * second_rate / (first_rate + second_rate)
 
 
-def _saturate(contender, direction):
-    stream = Stream(contender, direction, 2, *_GREEDY)
+def _flood(contender, direction):
+    stream = Stream(contender, direction, 2, *_FLOOD)
     time.sleep(1)
     pings = Pings(contender)
     time.sleep(1)
