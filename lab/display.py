@@ -40,6 +40,13 @@ class VirtualDisplay:
         """The blue of each pixel in one column of the screen, cheaply enough to be watched."""
         return self._frame[4 * (x - _WIDTH * _HEIGHT) :: 4 * _WIDTH]
 
+    def start_shell(self):
+        """Adds a tray, and a preference for dark windows. Returns the Process of lab/files/desktop-shell."""
+        self.session.machine.write("/usr/local/bin/desktop-shell", (FILES / "desktop-shell").read_text(), 0o755)
+        shell = self.session.spawn("desktop-shell")
+        self.session.wait_for_service("org.kde.StatusNotifierWatcher")
+        return shell
+
     def locate(self, text):
         return self.session.output("locate", text, check=False).split()
 
@@ -49,9 +56,9 @@ class VirtualDisplay:
     def click(self, text):
         self._xdotool("mousemove", *self.wait_for(text), "click", "1")
 
-    def press(self, keys):
+    def press(self, *keys):
         """In the window under the pointer."""
-        self._xdotool("key", keys)
+        self._xdotool("key", *keys)
 
 
 def share_own_display(session):

@@ -1,6 +1,7 @@
 """The app's windows on the real model, as an ordinary user works them."""
 
 import re
+import signal
 
 import pytest
 
@@ -91,3 +92,27 @@ def test_the_real_program_takes_a_link_from_a_second_start(home):
         screen.wait_for("Protected")
         session.run("Kalvoren", "--turn-off")
         desktop.wait_until_seen_as(home.lan.address)
+
+
+def test_the_real_program_uses_the_tray_follows_the_desktop_and_relaunches(home):
+    session = Session(home.lan.host("workstation"))
+    screen = VirtualDisplay(session)
+    shell = screen.start_shell()
+    app = session.spawn("Kalvoren")
+    shell.wait_for_log("icon ")
+    icon = re.search(r"icon (\S+)", shell.log)[1]
+    question = ["org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierItem", "string:ToolTip"]
+    tooltip = session.output("dbus-send", "--print-reply", f"--dest={icon}", "/StatusNotifierItem", *question)
+    assert "Kalvoren: set up needed" in tooltip
+
+    screen.wait_for("Set up this Mac")
+    wait_for(lambda: 0 < screen.column(500)[600] < 50, "a dark window")
+    shell.signal(signal.SIGUSR1)
+    wait_for(lambda: screen.column(500)[600] > 200, "a light window")
+
+    screen.click("Settings…")
+    screen.click("System")
+    screen.press("Down", "Down", "Return")
+    assert app.wait() == 0
+    screen.click("Settings…")
+    screen.wait_for("English")
