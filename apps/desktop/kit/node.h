@@ -113,6 +113,8 @@ class Node : public QWidget, public Element {
 class Container : public Node {
  public:
   Container(Container* parent, const Views& views) : Node(parent) { fill(views); }
+  /// A screen reader may ask for the nodes while they are going.
+  ~Container() override { clear(); }
 
   std::span<Node* const> nodes() override;
   void invalidate() override;
@@ -123,7 +125,6 @@ class Container : public Node {
   virtual QString controlName() { return {}; }
 
  protected:
-  explicit Container(Container* parent) : Node(parent) {}
   void fill(const Views& views) { content_ = std::make_unique<Group>(*this, views); }
   void clear();
 
