@@ -19,7 +19,7 @@ TRANSPORTS = {"udp": 0, "tls": 1}
 State = collections.namedtuple("State", "status connected_date error locked")
 
 _STATUSES = ["invalid", "disconnected", "connecting", "connected", "reasserting", "disconnecting"]
-_LOAD, _SAVE, _START, _STOP, _MESSAGE = range(5)
+_LOAD, _SAVE, _START, _STOP, _MESSAGE, _SUSPEND, _OPEN_ECHO = range(7)
 _WELCOME, _NOT_APPROVED, _STATE, _REPLY = range(4)
 
 
@@ -62,6 +62,7 @@ class HostClient:
         self._socket.settimeout(PATIENCE)
         #: Every State that the host has told so far.
         self.states = []
+        self._descriptors = []
         try:
             self._socket.connect(str(machine.path(SOCKET)))
             self._hear()
@@ -78,10 +79,16 @@ class HostClient:
             pass
         return answer
 
+    def echo_socket(self, peer):
+        self.request(_OPEN_ECHO, socket.inet_aton(peer)[::-1])
+        return socket.socket(fileno=self._descriptors.pop())
+
     def _read(self, size):
         data = b""
         while len(data) < size:
-            if not (piece := self._socket.recv(size - len(data))):
+            piece, descriptors, _flags, _sender = socket.recv_fds(self._socket, size - len(data), 1)
+            self._descriptors += descriptors
+            if not piece:
                 raise ConnectionResetError("the host has gone")
             data += piece
         return data

@@ -1,6 +1,8 @@
 """The app's tunnel controller, as an ordinary user, driving the real extension."""
 
+import contextlib
 import hashlib
+import re
 import socket
 import subprocess
 
@@ -263,6 +265,16 @@ def test_the_byte_counts_match_known_transfers(lab, home, laptop, app):
     ]
     [carrier] = (each for each in sockets if each["carrier"])
     assert carrier["interface"] == "eth0" and carrier["out"] > 320_000
+
+
+def test_the_probe_is_lent_no_raw_socket_which_could_forge_any_packet(laptop, app):
+    laptop.connect(app)
+    node = re.search(r"NodeAddress = (\S+)", laptop.member.config())[1]
+    with contextlib.closing(HostClient(laptop.machine)) as host, host.echo_socket(node) as lent:
+        assert lent.family == socket.AF_UNIX
+        lent.settimeout(60)
+        lent.send(bytes.fromhex("0800 f7fd 0001 0001"))
+        assert lent.recv(512) == bytes.fromhex("0000 fffd 0001 0001")
 
 
 def test_a_low_port_is_lent_on_the_tunnel_alone(laptop, app):

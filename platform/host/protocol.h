@@ -54,7 +54,7 @@ struct SuspendTunnel : Nothing {
   using Answer = Nothing;
 };
 
-/// The reply passes a socket on the tunnel's address and device that exchanges ICMP echoes with `peer`.
+/// The reply passes a socket over which the host relays ICMP echoes to `peer`, through the tunnel alone.
 struct OpenEchoSocket {
   using Answer = Nothing;
   Ipv4 peer;

@@ -111,7 +111,7 @@ void Host::handle(Caller caller, const SuspendTunnel&) {
 }
 
 void Host::handle(Caller caller, const OpenEchoSocket& request) {
-  passSocket(caller, [&](const TunDevice& device) { return openEchoSocket(device, request.peer); });
+  passSocket(caller, [&](const TunDevice& device) { return relayEchoes(device, request.peer); });
 }
 
 void Host::handle(Caller caller, const OpenListener& request) {
@@ -125,6 +125,17 @@ void Host::passSocket(Caller caller, const std::function<Result<UniqueFd>(const 
       supervisor_.device() ? open(*supervisor_.device()) : fail("The tunnel is not running");
   if (!socket) return reply(caller, fail(socket.error()));
   reply(caller, Bytes(), *std::move(socket));
+}
+
+Result<UniqueFd> Host::relayEchoes(const TunDevice& device, Ipv4 peer) {
+  if (echoRelays_.size() == maxClients) return fail("Too many probes are under way");
+  UniqueFd icmp = KLV_TRY(openEchoSocket(device, peer));
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return fail_errno();
+  const auto [ours, apps] = ends;
+  echoRelays_.try_emplace(ours, loop_, std::move(icmp), UniqueFd(ours),
+                          [=, this] { echoRelays_.erase(ours); });
+  return UniqueFd(apps);
 }
 
 void Host::reply(Caller caller, Result<Bytes> answer, UniqueFd descriptor) {

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/linux/host/echo_relay.h"
 #include "platform/linux/host/run_host.h"
 #include "platform/linux/host/supervisor.h"
 
@@ -42,6 +43,8 @@ class Host {
   void handle(Caller caller, const ListUdpFlows&);
 
   void passSocket(Caller caller, const std::function<Result<UniqueFd>(const TunDevice&)>& open);
+  /// Gives the app's end.
+  Result<UniqueFd> relayEchoes(const TunDevice& device, Ipv4 peer);
 
   /// `answer` is the request's `Answer`, encoded.
   void reply(Caller caller, Result<Bytes> answer, UniqueFd descriptor = {});
@@ -53,6 +56,8 @@ class Host {
   std::optional<EventLoop::Watch> listening_;
   std::map<uint64_t, WatchedChannel> clients_;
   uint64_t nextClient_ = 0;
+  /// By the descriptor of our end.
+  std::map<int, EchoRelay> echoRelays_;
   Supervisor supervisor_;
 };
 

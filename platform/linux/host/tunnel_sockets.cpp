@@ -1,8 +1,7 @@
 #include "platform/linux/host/tunnel_sockets.h"
 
-#include <linux/filter.h>
 #include <net/if.h>
-#include <netinet/ip_icmp.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 
 namespace klv::platform {
@@ -28,24 +27,10 @@ Result<UniqueFd> boundSocket(const TunDevice& device, int type, int protocol, ui
   return socket;
 }
 
-/// Locked, since other ICMP messages quote the packets of other users.
-Result<> admitOnlyEchoReplies(const UniqueFd& socket) {
-  sock_filter program[] = {
-      BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),  // the IP header's length
-      BPF_STMT(BPF_LD | BPF_B | BPF_IND, 0),   // the ICMP type
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ICMP_ECHOREPLY, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, IP_MAXPACKET),
-      BPF_STMT(BPF_RET | BPF_K, 0),
-  };
-  KLV_TRY(setOption(socket, SO_ATTACH_FILTER, sock_fprog{std::size(program), program}));
-  return setOption(socket, SO_LOCK_FILTER, 1);
-}
-
 }  // namespace
 
 Result<UniqueFd> openEchoSocket(const TunDevice& device, Ipv4 peer) {
   UniqueFd socket = KLV_TRY(boundSocket(device, SOCK_RAW, IPPROTO_ICMP, 0));
-  KLV_TRY(admitOnlyEchoReplies(socket));
   const sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(peer.value)}};
   if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
     return fail_errno();
