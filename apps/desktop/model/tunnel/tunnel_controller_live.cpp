@@ -69,6 +69,8 @@ void TunnelController::updateProbe() {
   const auto address = isConnected() && summary.value() ? summary.value()->nodeAddress : std::nullopt;
   if (probing_ && probing_->address == address) return;
 
+  // After a switch, the notice would go on saying that the internet is paused for a node no longer in use.
+  if (address && nodeSilent) Notifier(desktop_).remove("node");
   probing_.reset();
   latency = std::nullopt;
   setNodeSilent(false);

@@ -210,6 +210,8 @@ TEST_F(Controller, ReportsASilentNodeAndItsReturn) {
 TEST_F(Controller, ProbesTheNewNodeAfterAHotSwitch) {
   connect();
   system->answering = {Ipv4(10, 42, 1, 1)};
+  pass(16s);
+  ASSERT_TRUE(tunnel->nodeSilent);
   tunnel->applyConfig(config("Oslo", "10.42.1.1"), "network:home");
   pass(20s);
   EXPECT_TRUE(tunnel->latency.value());
