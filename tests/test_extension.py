@@ -15,7 +15,7 @@ import types
 import pytest
 
 from lab import wait_for
-from lab.device import INTERFACE, SOCKET, TRANSPORTS, Device, HostRefused
+from lab.device import EXTENSION, INTERFACE, SOCKET, TRANSPORTS, Device, HostRefused
 from lab.light_node import LightNode
 from lab.network import Network
 
@@ -206,6 +206,19 @@ def test_routes_and_dns_come_back_after_a_crash(world, laptop, device, victim):
         assert network_state(laptop) != before
         device.start_host()
     wait_for(lambda: network_state(laptop) == before, "the network as it was")
+
+
+def test_uninstalling_lifts_what_a_killed_host_left(world, laptop):
+    before = network_state(laptop)
+    with Device(laptop) as device:
+        device.connect(world.config, lock=True)
+        device.kill_host()
+    laptop.run("install", "-D", f"/opt/build/bin/{EXTENSION}", f"/usr/local/libexec/kalvoren/{EXTENSION}")
+    assert laptop.seen_as() is None
+
+    laptop.run(EXTENSION, "uninstall")
+    wait_for(lambda: network_state(laptop) == before, "the machine's own network")
+    assert not laptop.path("/var/lib/kalvoren-tunnel").exists()
 
 
 def test_a_failed_start_says_why_and_a_stop_ends_even_a_hung_provider(world, laptop, device):

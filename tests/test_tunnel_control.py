@@ -113,8 +113,10 @@ def test_the_tunnel_outlives_the_app_and_its_extension_is_replaced_only_while_do
         assert download.log.split()[0] == lab.site.sha256_of_bytes(size)
         assert (laptop.provider(), running_extension()) == (provider, older)
 
-        app.call("tunnel.reconnect")
-        app.tunnel(status="connected", extension="active", update_pending=False, error=None)
+        with machine.spawn("ping", "-qi0.01", lab.site.address), machine.capture() as replacing:
+            app.call("tunnel.reconnect")
+            app.tunnel(status="connected", extension="active", update_pending=False, error=None)
+        assert not replacing.packets(outgoing=True, destination=lab.site.address)
         assert running_extension() == newer
         assert laptop.seen_as() == home.node.address
         assert laptop.notifications() == []

@@ -11,7 +11,8 @@ namespace {
 using Arguments = std::span<const std::string_view>;
 
 Failure usage() {
-  return fail("usage: {} install | host [--owner UID]... [--state FOLDER]", platform::extensionID);
+  return fail("usage: {} install | uninstall | host [--owner UID]... [--state FOLDER]",
+              platform::extensionID);
 }
 
 Result<platform::HostOptions> hostOptions(Arguments arguments) {
@@ -32,6 +33,7 @@ Result<platform::HostOptions> hostOptions(Arguments arguments) {
 Result<> run(Arguments arguments) {
   const std::string_view command = arguments.size() > 1 ? arguments[1] : "";
   if (command == "install") return platform::installExtension();
+  if (command == "uninstall") return platform::uninstallExtension(platform::HostOptions().stateFolder);
   if (command == "host") return platform::runHost(KLV_TRY(hostOptions(arguments.subspan(2))));
   if (command == platform::providerCommand) {
     return platform::runProvider([](auto& system) { return std::make_unique<PacketTunnelProvider>(system); });

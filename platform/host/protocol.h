@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <string_view>
 #include <variant>
 
@@ -15,6 +16,8 @@ namespace klv::platform {
 
 inline constexpr std::string_view extensionID = "com.kalvoren.network.tunnel";
 inline constexpr std::string_view hostSocketPath = "/run/kalvoren-tunnel/host.sock";
+/// Ends a host for another to take its place. Unlike SIGTERM, it leaves the lock in force.
+inline constexpr int handOverSignal = SIGUSR1;
 
 /// The base of a message that has no content, and the answer to a request that only succeeds or fails.
 struct Nothing {

@@ -36,9 +36,9 @@ Host::Host(EventLoop& loop, const HostOptions& options, std::string version, Uni
   supervisor_.resume();
 }
 
-void Host::shutDown() {
+void Host::shutDown(bool keepLock) {
   listening_.reset();
-  supervisor_.stop(StopReason::hostEnded);
+  supervisor_.stop(StopReason::hostEnded, keepLock);
   if (!supervisor_.device()) loop_.quit();
 }
 

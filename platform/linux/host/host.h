@@ -17,7 +17,7 @@ class Host {
 
   void pathChanged() { supervisor_.pathChanged(); }
   /// Stops the tunnel, and then the loop.
-  void shutDown();
+  void shutDown(bool keepLock);
 
  private:
   /// Where a reply goes. The client may have left by then.

@@ -44,7 +44,7 @@ Result<UniqueFd> listenAt(const fs::path& path) {
 Result<UniqueFd> catchRequestsToEnd() {
   sigset_t signals;
   ::sigemptyset(&signals);
-  for (const int signal : {SIGTERM, SIGINT}) ::sigaddset(&signals, signal);
+  for (const int signal : {SIGTERM, SIGINT, handOverSignal}) ::sigaddset(&signals, signal);
   ::sigprocmask(SIG_BLOCK, &signals, nullptr);
   UniqueFd caught(::signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC));
   if (!caught) return fail_errno("catch signals");
@@ -70,7 +70,8 @@ Result<> runHost(const HostOptions& options) {
 
   const EventLoop::Watch ending(*loop, requestsToEnd.get(), [&] {
     signalfd_siginfo signal;
-    if (::read(requestsToEnd.get(), &signal, sizeof signal) > 0) host->shutDown();
+    if (::read(requestsToEnd.get(), &signal, sizeof signal) <= 0) return;
+    host->shutDown(/*keepLock=*/signal.ssi_signo == handOverSignal);
   });
   loop->run();
   ::unlink(socketPath.c_str());

@@ -12,8 +12,8 @@ struct HostOptions {
   fs::path stateFolder = "/var/lib/kalvoren-tunnel";
 };
 
-/// The root service that keeps the profile and runs the provider. SIGTERM or SIGINT stop the tunnel and end
-/// it.
+/// The root service that keeps the profile and runs the provider. SIGTERM, SIGINT and `handOverSignal` stop
+/// the tunnel and end it.
 Result<> runHost(const HostOptions& options);
 
 }  // namespace klv::platform

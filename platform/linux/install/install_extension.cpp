@@ -1,7 +1,6 @@
 #include "platform/linux/install/install_extension.h"
 
 #include <chrono>
-#include <csignal>
 #include <set>
 #include <thread>
 
@@ -16,6 +15,7 @@
 
 #include "core/base/text.h"
 #include "platform/host/host_call.h"
+#include "platform/linux/network/system_network.h"
 
 namespace klv::platform {
 namespace {
@@ -28,6 +28,7 @@ const fs::path installedCopy = fs::path("/usr/local/libexec/kalvoren") / extensi
 const fs::path ownersFile = "/etc/kalvoren-tunnel/owners";
 
 constexpr const char* unitName = "kalvoren-tunnel.service";
+const fs::path unitFile = fs::path("/etc/systemd/system") / unitName;
 constexpr std::string_view unitText =
 #include "unit_text.inc"
     ;
@@ -94,12 +95,7 @@ Result<> run(const Words& command) {
   return {};
 }
 
-Result<> startUnderSystemd() {
-  KLV_TRY(writeRootFile(fs::path("/etc/systemd/system") / unitName, unitText, 0644));
-  // Enabling also has systemd read the unit again.
-  KLV_TRY(run({"systemctl", "--quiet", "enable", unitName}));
-  return run({"systemctl", "restart", unitName});
-}
+bool underSystemd() { return ::access("/run/systemd/system", F_OK) == 0; }
 
 Result<> endRunningHost() {
   const Result<Channel> host = Channel::connect(hostSocketPath);
@@ -108,12 +104,21 @@ Result<> endRunningHost() {
   socklen_t size = sizeof peer;
   ::getsockopt(host->fd(), SOL_SOCKET, SO_PEERCRED, &peer, &size);
   const UniqueFd process(static_cast<int>(::syscall(SYS_pidfd_open, peer.pid, 0)));
-  if (!process || ::syscall(SYS_pidfd_send_signal, process.get(), SIGTERM, nullptr, 0) != 0) {
+  if (!process || ::syscall(SYS_pidfd_send_signal, process.get(), handOverSignal, nullptr, 0) != 0) {
     return fail_errno("end the running extension");
   }
   pollfd ended{.fd = process.get(), .events = POLLIN};
   if (::poll(&ended, 1, patience.count()) != 1) return fail("the running extension does not end");
   return {};
+}
+
+Result<> startUnderSystemd() {
+  KLV_TRY(writeRootFile(unitFile, unitText, 0644));
+  // Enabling also has systemd read the unit again.
+  KLV_TRY(run({"systemctl", "--quiet", "enable", unitName}));
+  // A restart by systemd would lift the lock.
+  KLV_TRY(endRunningHost());
+  return run({"systemctl", "start", unitName});
 }
 
 Result<> startDirectly(Words options) {
@@ -133,6 +138,21 @@ Result<> awaitHost() {
   return {};
 }
 
+Result<> removeUnit() {
+  if (::access(unitFile.c_str(), F_OK) != 0) return {};
+  if (underSystemd()) KLV_TRY(run({"systemctl", "stop", unitName}));
+  KLV_TRY(run({"systemctl", "--quiet", "disable", unitName}));
+  KLV_TRY(with_context(remove_durably(unitFile), "remove {}", unitFile));
+  return underSystemd() ? run({"systemctl", "daemon-reload"}) : Result<>();
+}
+
+/// A host that was killed, or that handed over, has left this to the next one, and none will come.
+Result<> restoreNetwork(const fs::path& stateFolder) {
+  SystemNetwork network = KLV_TRY(SystemNetwork::open(stateFolder));
+  KLV_TRY(network.takeDown());
+  return network.unlock();
+}
+
 }  // namespace
 
 Result<> installExtension() {
@@ -143,9 +163,22 @@ Result<> installExtension() {
   KLV_TRY(writeRootFile(installedCopy, executable, 0755));
   Words options = KLV_TRY(admitCaller());
 
-  const bool underSystemd = ::access("/run/systemd/system", F_OK) == 0;
-  KLV_TRY(underSystemd ? startUnderSystemd() : startDirectly(std::move(options)));
+  KLV_TRY(underSystemd() ? startUnderSystemd() : startDirectly(std::move(options)));
   return awaitHost();
+}
+
+Result<> uninstallExtension(const fs::path& stateFolder) {
+  if (::geteuid() != 0) return fail("only root can uninstall the extension");
+  if (::access(installedCopy.c_str(), F_OK) != 0) return {};
+  KLV_TRY(removeUnit());
+  KLV_TRY(endRunningHost());
+  KLV_TRY(restoreNetwork(stateFolder));
+  // The copy goes last, so that a run which fails can be repeated.
+  for (const fs::path& path : {stateFolder, fs::path(hostSocketPath).parent_path(), fs::path(logFile),
+                               ownersFile.parent_path(), installedCopy.parent_path()}) {
+    KLV_TRY(with_context(remove_durably(path), "remove {}", path));
+  }
+  return {};
 }
 
 }  // namespace klv::platform

@@ -116,6 +116,7 @@ QCoro::Task<> TunnelController::stop(bool thenRestart) {
   const auto alive = lifetime_.watch();
   stoppedByUser_ = true;
   restartForPending_ = thenRestart;
+  reconnectAfterActivation_ = false;
 
   if (platform::Profile profile = *profile_.value(); std::exchange(profile.isOnDemandEnabled, false)) {
     // Set first, so that an amendment that is saved meanwhile does not turn it on again.
@@ -126,7 +127,7 @@ QCoro::Task<> TunnelController::stop(bool thenRestart) {
   }
 
   // Without the lock, programs would go out in the clear between the stop and the start.
-  const bool keepLock = thenRestart && wantsSystemLock() && !extensionOutdated_;
+  const bool keepLock = thenRestart && wantsSystemLock();
   const Result<> stopped = co_await (keepLock ? desktop_.vpn->suspend() : desktop_.vpn->stop());
   if (!alive || stopped) co_return;
   stoppedByUser_ = restartForPending_ = false;

@@ -45,9 +45,9 @@ QCoro::Task<> TunnelController::runActivation() {
 
 void TunnelController::maybeUpdateExtension() {
   const bool tunnelIsDown = profileLoaded_ && (!profile_.value() || status == TunnelStatus::disconnected);
-  // A dropped tunnel that holds its lock is not down for good, and replacing the extension would lift the
-  // lock.
-  updatePending = extensionOutdated_ && (!tunnelIsDown || lockInForce);
+  // A dropped tunnel that holds its lock is not down for good: it may be back before the prompt is answered.
+  const bool dropped = lockInForce && !reconnectAfterActivation_;
+  updatePending = extensionOutdated_ && (!tunnelIsDown || dropped);
   if (!extensionOutdated_ || updatePending) return;
   extensionOutdated_ = false;
   updateOffered_ = true;

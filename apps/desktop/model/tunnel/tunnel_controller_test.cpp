@@ -151,9 +151,9 @@ TEST_F(Controller, OffersANewerExtensionOnceTheTunnelIsDownAndThenReconnects) {
   EXPECT_EQ(system->activations, 0);
 
   tunnel->reconnectNow();
-  vpn->become({.status = disconnected});
+  vpn->become({.status = disconnected, .locked = true});
   EXPECT_EQ(tunnel->extensionState.value(), ExtensionState(ExtensionState::failed, "not allowed"));
-  EXPECT_THAT(vpn->orders, ElementsAre("stop", "start"));
+  EXPECT_THAT(vpn->orders, ElementsAre("suspend", "start"));
   EXPECT_FALSE(tunnel->updatePending);
 
   vpn->onHostChange();
