@@ -1,13 +1,14 @@
 """An ordinary user's desktop session on a lab machine, with the real services that the app meets there."""
 
 import json
+import re
 import subprocess
 
 from .driver import Driver
 from .host import FILES
 from .waiting import wait_for
 
-_PASSWORD = "correct horse"
+PASSWORD = "correct horse"
 
 
 class Session:
@@ -72,7 +73,7 @@ class Session:
         command = ["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"]
         self.keyring = self.spawn(*command, *(["--replace"] if earlier else []), stdin=subprocess.PIPE)
         with self.keyring.popen.stdin as typed:
-            typed.write(_PASSWORD.encode())
+            typed.write(PASSWORD.encode())
         if earlier:
             earlier.wait()
         self.wait_for_service("org.freedesktop.secrets")
@@ -106,6 +107,35 @@ class Session:
         entry = f"[Desktop Entry]\nType=Application\nName={name}\nExec={command}\n"
         self.run(f'mkdir -p "$(dirname "{path}")" && cat >"{path}"', input=entry)
         return path
+
+
+class PasswordPrompt:
+    """What asks for root's password on behalf of one running program, while the session does not `approve`."""
+
+    def __init__(self, session, program):
+        session.machine.run("chpasswd", input=f"root:{PASSWORD}\n")
+        session.machine.write("/usr/local/bin/polkit-agent", (FILES / "polkit-agent").read_text(), 0o755)
+        pid = session.output("pgrep", "--newest", "--exact", program)
+        self._agent = session.spawn("polkit-agent", pid, stdin=subprocess.PIPE)
+        self._agent.wait_for_log("registered")
+        self._answered = 0
+
+    def allow(self):
+        """Waits for the prompt, and returns what it said."""
+        return self._answer(PASSWORD)
+
+    def dismiss(self):
+        return self._answer("")
+
+    def _answer(self, typed):
+        def unanswered():
+            return re.findall("asks: (.*)\n", self._agent.log)[self._answered :]
+
+        [message] = self._agent.wait_until(unanswered, "a prompt")
+        self._answered += 1
+        self._agent.popen.stdin.write(f"{typed}\n".encode())
+        self._agent.popen.stdin.flush()
+        return message
 
 
 def _has_owner(machine, name, bus="--session", **options):

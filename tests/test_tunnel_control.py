@@ -9,8 +9,8 @@ import subprocess
 import pytest
 
 from lab import wait_for
-from lab.desktop import Session
-from lab.device import EXTENSION, INTERFACE
+from lab.desktop import PasswordPrompt, Session
+from lab.device import EXTENSION, INTERFACE, HostClient
 from lab.home import Home
 from lab.light_node import LightNode
 from lab.network import Network, Refused
@@ -87,7 +87,7 @@ def test_the_tunnel_outlives_the_app_and_its_extension_is_replaced_only_while_do
         app.tunnel(extension="notInstalled", icon="setup")
         laptop.approve(False)
         app.call("tunnel.activate")
-        assert app.tunnel(extension="failed")["extension_failure"]
+        assert f"sudo /opt/build/bin/{EXTENSION} install" in app.tunnel(extension="failed")["extension_failure"]
         assert not machine.path(INSTALLED).exists()
 
         laptop.approve()
@@ -291,12 +291,20 @@ def test_a_low_port_is_lent_on_the_tunnel_alone(laptop, app):
 def test_the_time_zone_fix_reaches_the_system(systemd_laptop):
     machine = systemd_laptop.machine
     machine.run("timedatectl set-timezone Asia/Tokyo")
+    systemd_laptop.approve(False)
     with systemd_laptop.drive(env={"LANG": "fr_FR.UTF-8"}) as app:
         systemd_laptop.use(app)
         location = app.tunnel()["location"]
         assert location["timezone"] == "Asia/Tokyo is in Japan. Every site can read it."
         assert location["region"] == "Set to France."
 
+        prompt = PasswordPrompt(systemd_laptop, "app-driver")
+        fix = app.start("tunnel.fix_location", row="timezone")
+        prompt.dismiss()
+        fix.result()
+        assert app.tunnel(error=None)["location"] == location
+
+        systemd_laptop.approve()
         app.call("tunnel.fix_location", row="timezone")
         assert machine.output("timedatectl show --value --property=Timezone") == "Europe/Berlin"
         assert app.tunnel(error=None)["location"]["timezone"] == "Europe/Berlin matches Germany."

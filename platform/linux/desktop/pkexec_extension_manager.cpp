@@ -37,7 +37,11 @@ QCoro::Task<Result<>> PkexecExtensionManager::activate(std::function<void()> onN
   if (installer.exitStatus() == QProcess::CrashExit) co_return fail("The installation was interrupted");
   if (installer.exitCode() == 0) co_return Result<>();
   if (installer.exitCode() == promptDismissed) co_return fail("The tunnel extension was not allowed");
-  co_return fail("{}", installer.readAllStandardError().trimmed().split('\n').first().toStdString());
+  const QByteArray complaint = installer.readAllStandardError().trimmed().split('\n').first();
+  if (complaint.contains("authentication agent")) {
+    co_return fail("This desktop cannot ask for a password. Run in a terminal: sudo {} install", bundled_);
+  }
+  co_return fail("{}", complaint.toStdString());
 }
 
 }  // namespace klv::platform
