@@ -21,6 +21,7 @@ class VirtualDisplay:
         server = session.machine.spawn("Xvfb", ":87", *options, "-fbdir", "/run")
         session.env |= {"DISPLAY": ":87", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
         server.wait_until(lambda: self._xdotool("getmouselocation", check=False), "the X server")
+        session.run("dbus-update-activation-environment", "DISPLAY")  # For the keyring's prompt.
         session.machine.write("/usr/local/bin/locate", (FILES / "locate").read_text(), 0o755)
         # Asking once starts the accessibility bus, which a program looks for only as it starts.
         self.locate("")
@@ -47,14 +48,21 @@ class VirtualDisplay:
         self.session.wait_for_service("org.kde.StatusNotifierWatcher")
         return shell
 
-    def locate(self, text):
-        return self.session.output("locate", text, check=False).split()
+    def locate(self, text, *role):
+        return self.session.output("locate", text, *role, check=False).split()
 
-    def wait_for(self, text):
-        return wait_for(lambda: self.locate(text), f'"{text}" on the screen')
+    def wait_for(self, text, *role):
+        return wait_for(lambda: self.locate(text, *role), f'"{text}" on the screen')
 
-    def click(self, text):
-        self._xdotool("mousemove", *self.wait_for(text), "click", "1")
+    def click(self, text, *role):
+        """A role, such as "text", tells a field from its label."""
+        self._xdotool("mousemove", *self.wait_for(text, *role), "click", "1")
+
+    def scroll_to_end(self):
+        self._xdotool("click", "--repeat", "20", "--delay", "10", "5")
+
+    def type(self, text):
+        self._xdotool("type", text)
 
     def press(self, *keys):
         """In the window under the pointer."""

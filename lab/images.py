@@ -1,4 +1,4 @@
-"""The Debian system that rented servers boot. It is made once and cached."""
+"""The Debian systems that rented servers and desktops boot. Each is made once and cached."""
 
 import fcntl
 import hashlib
@@ -17,7 +17,17 @@ _PACKAGES = (
     "ca-certificates,curl,dbus,iproute2,iptables,iputils-ping,kmod,openssh-server,procps,sudo,systemd,"
     "systemd-resolved,systemd-sysv,wireguard-go,wireguard-tools"
 )
+# So that an interrupted run leaves no mounts and no processes.
+_ISOLATED = ["unshare", "--mount", "--pid", "--fork", "--kill-child"]
 _BOOT_MODULES = ["virtio_pci", "virtio_net", "virtio_blk"]
+
+_SERVER_ONLY = "iptables openssh-client openssh-server openssh-sftp-server wireguard-go wireguard-tools"
+_DESKTOP = "at-spi2-core gnome-keyring nftables polkitd python3-dbus python3-gi python3-pyatspi xdotool xvfb"
+# What the programs link, which the package's Depends will say once they are built.
+_LIBRARIES = (
+    "libicu72, libmnl0, libnftables1, libqcoro6core0, libqcoro6dbus0, libqrencode4, libqt6network6, libqt6svg6,"
+    " libqt6widgets6, libsecret-1-0, libsodium23"
+)
 
 
 def debian_tree():
@@ -28,6 +38,16 @@ def debian_tree():
 def virtual_machine():
     """A folder with the same server as disk.img, and the vmlinuz and initrd that boot it."""
     return _cached("vm", _PACKAGES + (FILES / "boot-vm").read_text(), _make_virtual_machine)
+
+
+def desktop_tree():
+    """The root folder of a desktop that already holds what our package needs, since the lab can't download it.
+
+    Those packages are marked as automatic, so `apt-get autoremove` leaves only the ones that ours asks for.
+    """
+    control = (FILES.parent.parent / "packaging/control").read_text()
+    needs = re.search("^Depends: (.*)", control, re.MULTILINE)[1].replace("${libraries}", _LIBRARIES)
+    return _cached("desktop", _PACKAGES + _SERVER_ONLY + _DESKTOP + needs, lambda at: _make_desktop(at, needs))
 
 
 def _cached(name, recipe, make):
@@ -63,9 +83,7 @@ def _make_tree(scratch):
     tree = scratch / "tree"
     query = ["indextargets", "--format=$(REPO_URI)", f"Codename: {_RELEASE}", "Origin: Debian"]
     mirror = _run("apt-get", *_fresh_apt(scratch), *query).split()[0]
-    # In namespaces of its own, so that an interrupted run leaves no mounts.
-    debootstrap = ["unshare", "--mount", "--pid", "--fork", "--kill-child", "debootstrap", "--variant=minbase"]
-    _run(*debootstrap, f"--include={_PACKAGES}", _RELEASE, tree, mirror)
+    _run(*_ISOLATED, "debootstrap", "--variant=minbase", f"--include={_PACKAGES}", _RELEASE, tree, mirror)
 
     shutil.rmtree(tree / "var/cache/apt/archives")
     _run("systemctl", f"--root={tree}", "disable", "systemd-resolved", "apt-daily.timer", "apt-daily-upgrade.timer")
@@ -73,6 +91,33 @@ def _make_tree(scratch):
     (tree / "etc/resolv.conf").write_text("nameserver 1.1.1.1\n")
     (tree / "etc/machine-id").write_text("")
     return tree
+
+
+def _make_desktop(scratch, needs):
+    tree = scratch / "tree"
+    _run("cp", "--archive", debian_tree(), tree)
+    _run_inside(tree, f"dpkg --purge {_SERVER_ONLY}")
+
+    # This machine's apt downloads, as it knows the way to the mirror, and the tree's own dpkg installs.
+    apt = [*_fresh_apt(scratch), f"-oDir::State::status={tree}/var/lib/dpkg/status", "--no-install-recommends", "-y"]
+    _run("apt-get", *apt, "--download-only", "satisfy", needs, *_DESKTOP.split())
+    (scratch / "archives").rename(tree / "debs")
+    _run_inside(
+        tree,
+        "apt-get -y --no-install-recommends -oDPkg::Options::=--force-unsafe-io install /debs/*.deb",
+        "for deb in /debs/*.deb; do dpkg-deb --field $deb Package; done | xargs apt-mark auto",
+        f"apt-mark manual {_DESKTOP}",
+        # An apt that knows of no mirror asks none.
+        "rm -rf /debs /etc/apt/sources.list /var/lib/apt/lists/* /var/cache/apt/*.bin",
+    )
+    (tree / "etc/machine-id").write_text("")
+    return tree
+
+
+def _run_inside(tree, *lines):
+    script = "\n".join(["mount -t proc proc /proc", *lines])
+    environment = {"PATH": "/usr/sbin:/usr/bin", "DEBIAN_FRONTEND": "noninteractive"}
+    _run(*_ISOLATED, "--net", "chroot", tree, "sh", "-ec", script, env=environment)
 
 
 def _make_virtual_machine(scratch):

@@ -37,6 +37,7 @@ class SystemdHost(Systemd, LocalMachine):
     """
 
     search_path = Host.search_path
+    _image = staticmethod(images.debian_tree)
     _awaited_units = ["dbus.service", "systemd-user-sessions.service"]
 
     def __init__(self, lab, name):
@@ -56,7 +57,7 @@ class SystemdHost(Systemd, LocalMachine):
         self._chassis.run("mount", "-t", "overlay", "-o", options, "overlay", target)
 
     def _make_disk(self):
-        self._overlay([images.debian_tree()], _ROOT)
+        self._overlay([self._image()], _ROOT)
         self._furnish(self._chassis, _ROOT)
         self._chassis.write(f"{_ROOT}/etc/hostname", f"{self.name}\n")
         self._chassis.write(f"{_ROOT}/etc/hosts", f"127.0.0.1 localhost\n127.0.1.1 {self.name}\n")
