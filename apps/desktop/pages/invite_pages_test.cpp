@@ -63,6 +63,21 @@ TEST_F(InvitePages, TheChosenTermsReachTheListAndARevokedInviteLeavesIt) {
   EXPECT_TRUE(screen.sees("No active invites.") && screen.sees("1 used, expired or revoked"));
 }
 
+TEST_F(InvitePages, AChosenServerThatLeavesTheNetworkDoesNotBlockTheForm) {
+  const auto net = seed("Home");
+  const auto screen = open(net, NetRoute::newInvite);
+  const QString oslo = countryFlag({}) + " Oslo";
+  ASSERT_TRUE(screen.click("Guest") && screen.click(oslo));
+  ASSERT_TRUE(screen.click("Redeemed at") && screen.click(oslo));
+
+  editElsewhere(*net, {{"op", "remove_node"}, {"node", net->summary.value()->nodes[1].key}});
+  ASSERT_TRUE(QCoro::waitFor(net->sync(true)));
+  ASSERT_TRUE(screen.click("Create Invite"));
+  settle();
+  ASSERT_EQ(net->error.value(), std::nullopt);
+  EXPECT_EQ(net->summary.value()->invites.at(0).exits, QStringList{"Berlin"});
+}
+
 TEST_F(InvitePages, AMemberInvitesOnlyItsOwnNextDevice) {
   const NetSummary summary = Snapshot::previewNetwork({.admin = false});
   const auto screen = open(NetworkStore::preview({.summary = summary}), NetRoute::invites);

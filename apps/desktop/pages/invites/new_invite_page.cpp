@@ -21,8 +21,14 @@ struct InviteForm {
   /// A known person's next device gets that person's role and limits, whatever is asked for.
   bool isForGuest() const { return !user && role() == "guest"; }
 
-  NetworkStore::InviteTerms terms() const {
-    return {isForGuest() ? "guest" : "member", uses(), days(), node(), user, exits(), reach()};
+  /// What a sync has taken out of the network meanwhile is left out: no control is left to undo that choice.
+  NetworkStore::InviteTerms terms(const NetSummary& summary) const {
+    NetworkStore::InviteTerms terms{
+        isForGuest() ? "guest" : "member", uses(), days(), node(), user, exits(), reach()};
+    if (terms.node && !summary.node(*terms.node)) terms.node.reset();
+    terms.exits.removeIf([&](const QString& key) { return !summary.node(key); });
+    terms.reach.removeIf([&](const QString& key) { return !summary.device(key); });
+    return terms;
   }
 };
 
@@ -111,7 +117,7 @@ View inviteForm(const NetContext& context, const InviteForm& fields, Action crea
   const auto person = [summary, user = fields.user] { return user ? summary->user(*user) : std::nullopt; };
   const auto create = [=, net = context.net]() -> QCoro::Task<> {
     net->clearInvite();
-    if (co_await net->invite(fields.terms())) created();
+    if (co_await net->invite(fields.terms(summary()))) created();
   };
   return form({
       with(person, personSection, roleSection(fields.role)),
