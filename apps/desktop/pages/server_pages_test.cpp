@@ -96,6 +96,20 @@ TEST_F(ServerPages, AShareCodeThatArrivesReplacesOnlyWhatTheUserHasNotEdited) {
   EXPECT_TRUE(screen.sees("This isn't a valid share code") && !screen.control("Add to Home"));
 }
 
+TEST_F(ServerPages, AnExpiredShareCodeShowsItsServerAndCannotBeAdded) {
+  const QJsonObject longAgo = {{"op", "example_share"}, {"name", "Lima"}, {"now", 1000}};
+  const QString code = testing::must(NetCore::call(longAgo)).value("link").toString();
+  const auto net = seed("Home");
+  stage.hub.pendingShare = code;
+  const auto screen = open(net, NetRoute::addShared);
+  EXPECT_TRUE(screen.sees("This code has expired") && screen.sees("Lima"));
+  EXPECT_FALSE(screen.control("Add to Home")->enabled);
+
+  // It may also run out while the page is open.
+  EXPECT_FALSE(QCoro::waitFor(net->adoptShared(code, {})));
+  EXPECT_EQ(net->error.value(), "this share code has expired; ask for a new one");
+}
+
 TEST_F(ServerPages, TheFormFillsItselfFromTheTunnelAndTheSSHConfiguration) {
   const QString host = stage.tunnel.summary.value()->endpointHost;
   fs::create_directory(folder / ".ssh");

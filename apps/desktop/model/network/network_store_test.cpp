@@ -1,3 +1,5 @@
+#include <QThreadPool>
+
 #include "apps/desktop/model/network/testing/hub_rig.h"
 
 namespace klv::app {
@@ -75,6 +77,22 @@ TEST_F(Store, DiscardsALateReplyThatLacksANewerEdit) {
   EXPECT_EQ(syncs, 3);
   EXPECT_EQ(summary().nodes.size(), 1);
   EXPECT_TRUE(onDisk(*net).pendingPush);
+}
+
+//  quiet sync: asks ──────── saves another admin's change
+//  user:              edits ────────────────────────────── has an answer that lacks it
+TEST_F(Store, RedoesAnEditThatASyncOvertook) {
+  editElsewhere(*net, {{"op", "set_settings"}, {"dns", QJsonArray{"9.9.9.9"}}});
+  auto quiet = net->sync(true);
+  // Its reply now waits in the event queue, ahead of the edit's.
+  QThreadPool::globalInstance()->waitForDone();
+  serversUp = false;
+  EXPECT_TRUE(waitFor(nameMyself("wiki")) && waitFor(quiet));
+
+  reopen();
+  EXPECT_EQ(summary().settings.dns, QStringList{"9.9.9.9"});
+  EXPECT_EQ(net->names.value()->names.size(), 1);
+  EXPECT_TRUE(net->pendingPush);
 }
 
 TEST_F(Store, DoesNotComeBackOnceItIsRemoved) {
