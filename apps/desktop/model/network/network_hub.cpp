@@ -80,8 +80,8 @@ void NetworkHub::open(const QString& link) {
     showAdd();
     return;
   }
-  const Store target = selected()->isAdmin() ? selected() : firstOf(networks, &NetworkStore::isAdmin);
-  if (target) select(*target);
+  const std::vector<Store> administered = adminNetworks();
+  if (!administered.empty()) select(selected()->isAdmin() ? *selected() : *administered.front());
   pendingShare = link;
 }
 
