@@ -9,6 +9,8 @@ import json
 
 from .host import BUILD
 
+_LOG_HEAD_SIZE = len(b"KLVLOG1") + 32
+
 
 class Refused(Exception):
     """An operation's failure; the text is its sentence."""
@@ -32,6 +34,16 @@ def call(op, host=None, **fields):
     if not reply.pop("ok"):
         raise Refused(reply["error"])
     return reply
+
+
+def changes_in(log):
+    """The changes of a log's file form, each as its bytes behind their count."""
+    changes, start = set(), _LOG_HEAD_SIZE + 4
+    while start < len(log):
+        end = start + 4 + int.from_bytes(log[start : start + 4], "little")
+        changes.add(log[start:end])
+        start = end
+    return changes
 
 
 class Network:
@@ -58,6 +70,14 @@ class Network:
         twin = copy.copy(self)
         twin.host = host
         return twin
+
+    def take_in(self, twins):
+        """Adds the one change that each twin has made since it was this copy."""
+        log, held = self.log, changes_in(self.log)
+        added = [change for twin in twins for change in changes_in(twin.log) - held]
+        count = (len(held) + len(added)).to_bytes(4, "little")
+        merged = b"".join([log[:_LOG_HEAD_SIZE], count, log[_LOG_HEAD_SIZE + 4 :], *added])
+        self.copy = base64.b64encode(merged).decode()
 
     def call(self, op, **fields):
         """Any operation, with this copy and these keys. A new copy in the reply is kept, but not synced."""

@@ -11,6 +11,7 @@ from mnemonic import Mnemonic
 
 from lab import wait_for
 from lab.bare_tunnel import BareTunnel
+from lab.light_node import LightNode
 from lab.network import Network, Refused, call
 from lab.node_install import add_node, wait_for_node, wait_until_serving
 
@@ -124,6 +125,20 @@ def test_a_revoked_device_or_person_is_shut_out(rig):
         device.sync()
     with refused("unknown or revoked key"):
         person.sync()
+
+
+def test_a_member_who_forks_the_log_hundreds_of_times_can_still_be_revoked(lab):
+    owner = Network.create(lab.host("owner"))
+    node = LightNode(lab, "node", owner)
+    member = owner.admit(owner.host)
+    device, twins = member.device, [member.on(member.host) for _ in range(500)]
+    for number, twin in enumerate(twins):
+        twin.call("set_name", name=f"fork-{number}", target=device["key"], ports=[], device_key=member.device_secret)
+    member.take_in(twins)
+    member.sync()
+
+    owner.revoke(member)
+    wait_for(lambda: device["ip"] not in node.peers(), "the member to be dropped")
 
 
 def test_two_admins_edits_meet_through_different_servers(rig):

@@ -38,7 +38,7 @@ Bytes request_bytes(std::string_view host, std::string_view path, ByteView body)
 }
 
 Result<http::Response> read_response(TlsStream& stream) {
-  http::MessageReader reader;
+  http::MessageReader reader(http::max_answer_head_size);
   std::array<uint8_t, http::read_size> buffer;
   while (!reader.complete()) {
     const ByteView received = KLV_TRY(stream.read(buffer));

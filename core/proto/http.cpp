@@ -112,10 +112,11 @@ void MessageReader::discard_body() {
 }
 
 Result<> MessageReader::feed_head(ByteView bytes) {
+  const size_t searched = buffer_.size() - std::min(buffer_.size(), head_end.size());
   append(buffer_, bytes);
-  const size_t end = text_of(buffer_).find(head_end);
+  const size_t end = text_of(buffer_).find(head_end, searched);
   if (end == std::string_view::npos) {
-    if (buffer_.size() > max_head_size) return fail("head too large");
+    if (buffer_.size() > head_limit_) return fail("head too large");
     return {};
   }
   const Bytes received = std::exchange(buffer_, {});

@@ -14,6 +14,9 @@ namespace klv::proto::http {
 
 constexpr size_t max_head_size = 16384;
 constexpr size_t max_body_size = 16 << 20;
+/// An answer lists the log's heads, of which any member can make hundreds. If that were too many, nobody
+/// could sync, not even to revoke that member. This is room for as many as a body can hold changes.
+constexpr size_t max_answer_head_size = max_body_size / 2;
 constexpr size_t read_size = 8192;
 constexpr std::chrono::seconds read_time_limit{30};
 
@@ -59,6 +62,8 @@ struct Response {
 /// Gathers one message from the pieces in which it arrives.
 class MessageReader {
  public:
+  explicit MessageReader(size_t head_limit = max_head_size) : head_limit_(head_limit) {}
+
   /// Takes what one read gave; no bytes at all mean that the peer has closed. Whatever follows the declared
   /// body is dropped. After a failure the reader is of no further use.
   Result<> feed(ByteView bytes);
@@ -84,6 +89,7 @@ class MessageReader {
   Result<> feed_head(ByteView bytes);
   void feed_body(ByteView bytes);
 
+  size_t head_limit_;
   /// The head until it is parsed, then the body.
   Bytes buffer_;
   std::optional<Head> head_;
