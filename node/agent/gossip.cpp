@@ -68,7 +68,10 @@ Result<> sync_with(Shared& shared, const NetworkId& network, const Peer& peer, c
   const auto their_heads =
       proto::parse_heads_header(proto::http::header(answer.headers, proto::heads_header_name).value_or(""));
   const proto::SyncRequest push = KLV_TRY(sync_request(shared, network, their_heads));
-  if (!push.changes.empty()) KLV_TRY(send(push));
+  if (push.changes.empty()) return {};
+  // If this node forgot a join that others had heard of, it would give that address away again.
+  if (!shared.apply()) return fail("not everything is saved yet");
+  KLV_TRY(send(push));
   return {};
 }
 

@@ -19,8 +19,8 @@ std::vector<Peer> peers(const netstate::State& state, const PublicKey& self);
 /// Sends one request to a peer.
 using Post = std::function<Result<Response>(const Peer& peer, std::string_view path, ByteView body)>;
 
-/// Takes what the peer has, then gives it what it lacks. What was taken is saved and enforced even if the
-/// giving fails.
+/// Takes what the peer has, then gives it what it lacks, once that is on disk. What was taken is saved and
+/// enforced even if the giving fails.
 Result<> sync_with(Shared& shared, const NetworkId& network, const Peer& peer, const Post& post);
 
 /// One exchange with every peer of every network, one after the other.

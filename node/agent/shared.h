@@ -31,6 +31,9 @@ class Shared {
   /// A success is answered only once everything that the node knows is on disk.
   Response handle(const Request& request);
 
+  /// Carries out the effects that are owed. False if any failed: those are logged, and stay owed.
+  bool apply();
+
   /// One pass of the file watcher: takes in the operators and the logs that other programs have written, and
   /// tries again whatever could not be saved.
   void watch_files();
@@ -58,8 +61,6 @@ class Shared {
 
   /// Runs `change` under the node's lock, and says whether it had effects. They are then owed.
   bool record(const std::function<Effects(NodeCore&)>& change);
-  /// Carries out the effects that are owed. False if any failed: those are logged, and stay owed.
-  bool apply();
   void wake_tasks();
 
   // The steps of `apply`, which holds the disk's lock.

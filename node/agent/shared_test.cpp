@@ -204,5 +204,17 @@ TEST_F(Gossip, WhatWasPulledIsSavedAndEnforcedEvenIfThePushFails) {
   EXPECT_FALSE(ours.shared->enforce_wake.wait_for(no_wait, {}));
 }
 
+TEST_F(Gossip, PassesNothingOnThatARestartWouldForget) {
+  here.add_member("ann");
+  {
+    const Obstacle obstacle(ours.dir(here) / "log.bin");
+    ours.ask(sync(here, "admin", unix_now()));
+    run_round();
+    EXPECT_TRUE(theirs.has_saved(there));
+  }
+  run_round();
+  EXPECT_TRUE(theirs.has_saved(here));
+}
+
 }  // namespace
 }  // namespace klv::agent::testing
