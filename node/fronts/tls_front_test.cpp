@@ -167,6 +167,13 @@ TEST_F(TlsFrontTest, StrangersGetAWebServersErrorPages) {
   }
 }
 
+TEST_F(TlsFrontTest, AStrangerWhoRenegotiatesIsNotReadAnyFurther) {
+  start({.sniffing = 1h});
+  TlsClient client = must(TlsClient::connect(front, pin, {.tls_1_2 = true}));
+  client.renegotiate();
+  EXPECT_EQ(client.read_to_end(), "");
+}
+
 TEST_F(TlsFrontTest, OnlyTheAgentsRequestsPassThroughAndUnchanged) {
   start_agent();
   start();

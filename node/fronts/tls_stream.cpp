@@ -94,6 +94,7 @@ Result<> TlsStream::pull(MutableByteView buffer) {
 
 Result<std::optional<size_t>> TlsStream::try_read(MutableByteView into) {
   ERR_clear_error();
+  const size_t queued = unsent_.size();
   size_t total = 0;
   while (!end_ && total < into.size()) {
     size_t count = 0;
@@ -105,6 +106,8 @@ Result<std::optional<size_t>> TlsStream::try_read(MutableByteView into) {
     if (state == SSL_ERROR_WANT_READ) break;
     end_ = state == SSL_ERROR_ZERO_RETURN ? Result<>() : Result<>(fail_openssl());
   }
+  // OpenSSL refuses each renegotiation with a warning and reads on, so a stranger could pile those up.
+  if (!end_ && unsent_.size() > queued) end_ = fail("the peer tried to renegotiate");
   if (total > 0) return total;
   if (!end_) return std::nullopt;
   KLV_TRY(*end_);

@@ -28,6 +28,10 @@ Result<TlsClient> TlsClient::connect(const transport::SocketAddress& server, con
   SSL_set_fd(session, client.fd_.get());
   if (!hello.server_name.empty()) SSL_set_tlsext_host_name(session, hello.server_name.c_str());
   SSL_set_alpn_protos(session, bytes_of(hello.protocols).data(), hello.protocols.size());
+  if (hello.tls_1_2) {
+    SSL_set_min_proto_version(session, TLS1_2_VERSION);
+    SSL_set_max_proto_version(session, TLS1_2_VERSION);
+  }
   if (SSL_connect(session) != 1) return transport::fail_openssl();
   return client;
 }
@@ -38,6 +42,12 @@ void TlsClient::write(ByteView bytes) {
 }
 
 void TlsClient::close() { SSL_shutdown(session_.get()); }
+
+void TlsClient::renegotiate() {
+  EXPECT_TRUE(SSL_renegotiate(session_.get()));
+  EXPECT_NE(SSL_get_error(session_.get(), SSL_do_handshake(session_.get())), SSL_ERROR_WANT_READ);
+  ERR_clear_error();
+}
 
 Bytes TlsClient::read_record() {
   Bytes record(SSL3_RT_MAX_PLAIN_LENGTH);

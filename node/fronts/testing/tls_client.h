@@ -16,6 +16,7 @@ struct Hello {
   std::string server_name;
   /// In the wire's form, each behind its length.
   std::string protocols;
+  bool tls_1_2 = false;
 };
 
 /// A blocking client that pins its server.
@@ -29,6 +30,8 @@ class TlsClient {
   void write(std::string_view text) { write(bytes_of(text)); }
   /// Sends the close notification.
   void close();
+  /// Returns once the server has reacted.
+  void renegotiate();
 
   /// Empty when the server has closed.
   Bytes read_record();
