@@ -30,6 +30,8 @@ class LightNode(Host):
             options += ["--operator", network.operator]
         #: What `klv-node init` printed.
         self.init = json.loads(self.output("klv-node", "init", *options))
+        #: Those of the UDP front and the TLS front.
+        self.ports = [int(endpoint.rpartition(":")[2]) for endpoint in self.init["endpoints"]]
 
         self._install_fronts()
         if network:
@@ -41,7 +43,7 @@ class LightNode(Host):
             wait_until_serving(self, network)
 
     def _install_fronts(self):
-        udp_port, tls_port = (endpoint.rpartition(":")[2] for endpoint in self.init["endpoints"])
+        udp_port, tls_port = self.ports
         command = (
             f"klv-node serve --params {ETC}/obfs.conf --params-dir {ETC}/obfs.d"
             f" --tls-cert {ETC}/tls.crt --tls-key {ETC}/tls.key"

@@ -3,11 +3,7 @@
 import base64
 import contextlib
 import hashlib
-import ipaddress
-import itertools
-import re
 import signal
-import socket
 import subprocess
 import time
 import types
@@ -16,7 +12,10 @@ import pytest
 
 from lab import wait_for
 from lab.device import EXTENSION, INTERFACE, SOCKET, TRANSPORTS, Device, HostRefused
+from lab.disk import Disk
+from lab.leaks import in_the_clear, provoke
 from lab.light_node import LightNode
+from lab.namespaces import children
 from lab.network import Network
 
 both_transports = pytest.mark.parametrize("transport", ["udp", "tls"])
@@ -39,9 +38,8 @@ def world(lab):
     node = LightNode(lab, "node", network)
     node.wait_for_peer(network.device["ip"])
     config = network.config()
-    ports = {int(port) for port in re.findall(r"Endpoint = .*:(\d+)", config)}
     return types.SimpleNamespace(
-        home=home, cafe=cafe, printer=home.host("printer"), network=network, node=node, config=config, ports=ports
+        home=home, cafe=cafe, printer=home.host("printer"), network=network, node=node, config=config
     )
 
 
@@ -62,39 +60,11 @@ def device(laptop):
         yield device
 
 
-def provoke(laptop, world):
-    """Sends a packet of every kind, as ordinary programs do, and needs no answer."""
-    site, node = laptop.lab.site.host, world.node
-    families = [
-        (socket.AF_INET, socket.IPPROTO_ICMP, b"\x08\x00\xf7\xff\0\0\0\0", [site.address, node.address]),
-        (socket.AF_INET6, socket.IPPROTO_ICMPV6, b"\x80" + bytes(7), [site.address6, node.address6]),
-    ]
-    for family, icmp, echo, targets in families:
-        kinds = [(socket.SOCK_STREAM, 0), (socket.SOCK_DGRAM, 0), (socket.SOCK_RAW, icmp)]
-        for target, (kind, protocol) in itertools.product(targets, kinds):
-            with laptop.network(), socket.socket(family, kind, protocol) as sender, contextlib.suppress(OSError):
-                sender.setblocking(False)
-                sender.connect((target, 9))
-                sender.send(echo)
-    laptop.run("dig +tries=1 +time=1 secret.example", check=False)
-
-
-def in_the_clear(capture, world):
-    """The kinds of packet that left beside the tunnel, but for what never gets past the link."""
-    return {
-        "dns" if packet.destination_port == 53 else (packet.protocol, packet.destination)
-        for packet in capture.packets(outgoing=True)
-        if not packet.is_neighbour_talk
-        and not ipaddress.ip_address(packet.destination).is_multicast
-        and not (packet.destination == world.node.address and packet.destination_port in world.ports)
-    }
-
-
 @contextlib.contextmanager
 def no_leak(laptop, world, interface="eth0"):
     with laptop.capture(interface) as capture:
         yield capture
-    assert in_the_clear(capture, world) == set()
+    assert in_the_clear(capture.packets(), world.node) == set()
 
 
 def network_state(machine):
@@ -109,8 +79,8 @@ def test_without_the_tunnel_the_capture_sees_every_kind_of_leak(lab, world, lapt
     expected = {(protocol, host.address) for protocol in ("tcp", "udp", "icmp") for host in (site, node)}
     expected |= {(protocol, site.address6) for protocol in ("tcp", "udp", "icmp6")}
     with laptop.capture() as capture:
-        provoke(laptop, world)
-        wait_for(lambda: in_the_clear(capture, world) >= expected | {"dns"}, "every kind of packet")
+        provoke(laptop, world.node)
+        wait_for(lambda: in_the_clear(capture.packets(), world.node) >= expected | {"dns"}, "every kind of packet")
 
 
 @both_transports
@@ -121,7 +91,7 @@ def test_ordinary_programs_work_and_nothing_leaves_in_the_clear(lab, world, lapt
         assert laptop.fetch(f"http://{lab.site.name}/") == world.node.address
         assert laptop.pings(lab.site.address, timeout=10)
         assert laptop.output("dig", "+short", lab.site.name) == lab.site.address
-        provoke(laptop, world)
+        provoke(laptop, world.node)
     assert laptop.pings(world.printer.address, timeout=10)
 
     # Large transfers take the offloaded path, in each direction.
@@ -156,19 +126,19 @@ def test_a_download_survives_a_switch_a_new_uplink_and_a_restart_of_the_fronts(l
     with no_leak(laptop, world):
         download_some()
         device.command("transport", value=TRANSPORTS[transport])
-        provoke(laptop, world)
+        provoke(laptop, world.node)
         download_some()
 
     world.cafe.attach(laptop, "wlan0", metric=50)
     laptop.run("ip link set eth0 down")
     with no_leak(laptop, world, "wlan0"):
-        provoke(laptop, world)
+        provoke(laptop, world.node)
         download_some()
         world.node.stop_fronts()
         try:
             if transport == "tls":
                 device.wait_for_status("reasserting")
-            provoke(laptop, world)
+            provoke(laptop, world.node)
         finally:
             world.node.start_fronts()
         download_some()
@@ -187,7 +157,7 @@ def test_a_reload_moves_the_address_and_a_bad_one_changes_nothing(lab, world, la
         device.command("config", config=second.config(), transport=1)
         with pytest.raises(HostRefused, match="is not an IP address"):
             device.command("config", config=world.config + "DNS = 1.1.1.1 options\n")
-        provoke(laptop, world)
+        provoke(laptop, world.node)
         wait_for(lambda: laptop.seen_as() == world.node.address, "the restored tunnel")
     assert laptop.output(f"ip -4 -br address show {INTERFACE}").split()[2:] == [f"{second.device['ip']}/32"]
 
@@ -244,7 +214,7 @@ def test_the_lock_holds_against_hostile_routes_and_a_dead_provider(lab, world, l
 
     def only_the_lan_is_reachable():
         with no_leak(laptop, world):
-            provoke(laptop, world)
+            provoke(laptop, world.node)
             laptop.run("dig", "+tries=1", "+time=1", f"@{world.home.gateway}", "secret.example", check=False)
         assert laptop.pings(world.printer.address, timeout=10)
 
@@ -272,11 +242,34 @@ def test_on_demand_the_tunnel_returns_by_itself_until_it_is_stopped(world, lapto
     with no_leak(laptop, world):
         for crash in (device.signal_provider, lambda: (device.kill_host(), device.start_host())):
             crash()
-            provoke(laptop, world)
+            provoke(laptop, world.node)
             wait_for(lambda: laptop.seen_as() == world.node.address, "the tunnel to return")
     device.disconnect()
     assert laptop.seen_as(timeout=10) == world.home.address
     assert device.state.status == "disconnected"
+
+
+def test_the_tunnel_runs_from_the_latest_profile_also_on_a_full_disk(world, laptop, device):
+    def transport():
+        device.wait_for_status("connected")
+        return device.send("stats").get("transport")
+
+    disk = Disk(laptop, "/var/lib/kalvoren-tunnel")
+    device.connect(world.config, "udp", lock=True, on_demand=True)
+    with no_leak(laptop, world):
+        device.save(world.config, "tls", lock=True, on_demand=True)
+        device.start()
+        provoke(laptop, world.node)
+        assert transport() == TRANSPORTS["tls"]
+
+        disk.fill()
+        with pytest.raises(HostRefused, match="No space left"):
+            device.save(world.config, "udp", lock=True, on_demand=True)
+        disk.free()
+        killed = device.provider_pid
+        device.signal_provider()
+        wait_for(lambda: killed not in children(device.host.pid), "the provider to end")
+        assert transport() == TRANSPORTS["udp"]
 
 
 def test_bypass_rules_leave_directly_and_come_back_in(lab, world, laptop, device):
@@ -349,7 +342,7 @@ def test_ipv6_is_held_back_even_where_the_tunnel_cannot_have_it(world, laptop, d
     laptop.sysctl({"net.ipv6.conf.default.disable_ipv6": 1})
     device.connect(world.config)
     with no_leak(laptop, world):
-        provoke(laptop, world)
+        provoke(laptop, world.node)
         assert laptop.seen_as(timeout=10) == world.node.address
 
 

@@ -34,8 +34,8 @@ struct SaveProfile {
   static auto fields(auto& self) { return std::tie(self.profile); }
 };
 
-/// Answered once the status is `connecting`; how the start ends shows in the state. It does nothing to a
-/// tunnel that is on, and follows a stop that is under way.
+/// Answered once the status is `connecting`; how the start ends shows in the state. It follows a stop that is
+/// under way. A tunnel that is on is started again, under its lock, only if the profile has changed.
 struct StartTunnel : Nothing {
   using Answer = Nothing;
 };

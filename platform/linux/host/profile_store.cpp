@@ -25,9 +25,8 @@ ProfileStore::ProfileStore(const fs::path& stateFolder) : file_(stateFolder / "p
 }
 
 Result<> ProfileStore::save(const Profile& profile) {
-  KLV_TRY(with_context(write_atomic(file_, encode_tagged(tag, profile)), "write {}", file_));
   profile_ = profile;
-  return {};
+  return with_context(write_atomic(file_, encode_tagged(tag, profile)), "write {}", file_);
 }
 
 }  // namespace klv::platform

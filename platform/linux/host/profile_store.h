@@ -12,6 +12,8 @@ class ProfileStore {
 
   /// None when there is no file, or one that cannot be read.
   const std::optional<Profile>& profile() const { return profile_; }
+  /// One that cannot be written still holds while the host runs, or a full disk would have a restart on
+  /// demand go back to a server that the user has left.
   Result<> save(const Profile& profile);
 
  private:

@@ -33,13 +33,15 @@ void Supervisor::resume() {
 }
 
 Result<> Supervisor::save(const Profile& profile) {
-  KLV_TRY(store_.save(profile));
+  const Result<> saved = store_.save(profile);
   publish();
-  return {};
+  return saved;
 }
 
 Result<> Supervisor::start() {
   if (!profile()) return fail("No VPN profile is saved");
+  // A start on demand may have got in just before the app saved what it is asking for now.
+  if (provider_ && !stopping_ && launched_ != *profile()) stop(StopReason::userInitiated, /*keepLock=*/true);
   wanted_ = true;
   if (provider_) return {};
   retryDelay_ = {};
@@ -95,6 +97,7 @@ Result<> Supervisor::launch(const Profile& profile) {
                                    "start the provider"));
   provider_->pathChanged({network_.uplinkNameServers()});
   provider_->start(profile.providerConfiguration);
+  launched_ = profile;
   return {};
 }
 

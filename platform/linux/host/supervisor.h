@@ -45,6 +45,8 @@ class Supervisor {
 
   std::optional<TunDevice> device_;
   std::unique_ptr<ProviderProcess> provider_;
+  /// What the provider was started from.
+  Profile launched_;
   /// From a start to a requested stop, whatever becomes of the provider.
   bool wanted_ = false;
   bool stopping_ = false;

@@ -95,11 +95,9 @@ QCoro::Task<> TunnelController::connect() {
 
   const auto alive = lifetime_.watch();
   const platform::Profile profile = profileFor(*config);
+  profile_ = profile;
   Result<> done = co_await desktop_.vpn->save(profile);
-  if (alive && done) {
-    profile_ = profile;
-    done = co_await desktop_.vpn->start();
-  }
+  if (alive && done) done = co_await desktop_.vpn->start();
   if (!alive) co_return;
   if (done) {
     // A start that fails at once, for the same reason as the last one, changes no state.
