@@ -68,6 +68,11 @@ class Capture:
             self._drain()
         return [p for p in self._packets if all(getattr(p, field) == value for field, value in wanted.items())]
 
+    def take(self):
+        """The packets since the last call, which are then forgotten."""
+        packets, self._packets = self.packets(), []
+        return packets
+
     def _drain(self):
         while True:
             try:

@@ -22,13 +22,15 @@ class Driver:
 
     def _read(self):
         for line in self.process.popen.stdout:
+            if not line.endswith(b"\n"):
+                break  # It was killed in the middle of a reply.
             reply = json.loads(line)
             future = self._replies.pop(reply["id"])
             if "error" in reply:
                 future.set_exception(Refused(reply["error"]))
             else:
                 future.set_result(reply["result"])
-        for future in self._replies.values():
+        for future in list(self._replies.values()):
             future.set_exception(ChildProcessError(f"{self.process.name} has ended\n{self.process.log}"))
 
     def start(self, op, /, **fields):

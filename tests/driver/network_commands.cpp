@@ -19,6 +19,10 @@ Record named(const std::vector<Record>& records, const QJsonValue& name) {
 NetSummary summaryOf(const NetworkStore& net) { return net.summary.value().value_or(NetSummary()); }
 NetSummary::Node nodeIn(const NetworkStore& net, Request r) { return named(summaryOf(net).nodes, r["node"]); }
 
+std::optional<QString> nodeKeyIn(const NetworkStore& net, Request r) {
+  return r["node"].isString() ? std::optional(nodeIn(net, r).key) : std::nullopt;
+}
+
 std::optional<QString> optionalText(const QJsonValue& value) {
   return value.isString() ? std::optional(value.toString()) : std::nullopt;
 }
@@ -105,15 +109,14 @@ void addNetworkCommands(Driver& driver, NetworkHub& hub) {
   operation("net.join",
             [](Net net, Request r) { return net.join(r["link"].toString(), r["device"].toString()); });
   operation("net.sync", [](Net net, Request r) { return net.sync(r["quiet"].toBool()); });
-  operation("net.use", [](Net net, Request r) {
-    return net.useForTunnel(r["node"].isString() ? std::optional(nodeIn(net, r).key) : std::nullopt);
-  });
+  operation("net.use", [](Net net, Request r) { return net.useForTunnel(nodeKeyIn(net, r)); });
   operation("net.add_server", [](Net net, Request r) {
     return net.addServer(targetOf(r), {r["host_key"].toString()},
                          {.name = r["name"].toString(), .country = r["country"].toString()});
   });
-  operation("net.invite",
-            [](Net net, Request r) { return net.invite({.role = r["role"].toString("member")}); });
+  operation("net.invite", [](Net net, Request r) {
+    return net.invite({.role = r["role"].toString("member"), .node = nodeKeyIn(net, r)});
+  });
   operation("net.revoke",
             [](Net net, Request r) { return net.revokeDevice(named(summaryOf(net).devices, r["device"])); });
   operation("net.set_name", [](Net net, Request r) {
