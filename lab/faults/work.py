@@ -110,7 +110,7 @@ class Work:
 
     def _revoke(self, laptop, dice):
         if visitors := [name for name in laptop.app.call("net.state")["devices"] if name.startswith("visitor")]:
-            name = dice.choice(visitors[-4:])
+            name = dice.choice(visitors)
             self.ledger.doomed.add(name)
             self._edit(laptop, "net.revoke", device=name)
             self.ledger.revoked.add(name)
