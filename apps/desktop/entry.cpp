@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <cstdio>
 
 #include "apps/desktop/shell/application.h"
@@ -15,6 +16,10 @@ namespace {
 
 int takeSnapshots(int argc, char** argv, const QString& folder) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qunsetenv("QT_QPA_PLATFORMTHEME");
+  // Where the session has no such folder, Qt would make one and leave it behind.
+  const QTemporaryDir runtime;
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
   const QApplication application(argc, argv);
   return Snapshot::renderAll(folder) ? EXIT_SUCCESS : EXIT_FAILURE;
 }

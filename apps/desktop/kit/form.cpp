@@ -41,7 +41,6 @@ class Card final : public Container {
   static constexpr QMargins rowMargins{14, 10, 14, 10};
   static constexpr QMargins highlightMargins{4, 4, 4, 4};
   static constexpr int minRowHeight = 44;
-  static constexpr int radius = 11;
 
   static Pressable* asPressableRow(Node* node) {
     auto* pressable = dynamic_cast<Pressable*>(node);
@@ -97,9 +96,9 @@ class Card final : public Container {
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const int top = std::max(0, event->rect().top() - 2 * radius);
-    const int bottom = std::min(height(), event->rect().bottom() + 2 * radius);
-    paintPlate(painter, QRect(0, top, width(), bottom - top), radius, Color::card, Color::separator);
+    const int top = std::max(0, event->rect().top() - 2 * cardRadius);
+    const int bottom = std::min(height(), event->rect().bottom() + 2 * cardRadius);
+    paintPlate(painter, QRect(0, top, width(), bottom - top), cardRadius, Color::card, Color::separator);
     for (auto y = std::ranges::lower_bound(lines_, top); y != lines_.end() && *y < bottom; ++y) {
       painter.fillRect(rowMargins.left(), *y, width() - 2 * rowMargins.left(), 1,
                        Color::separator.resolved());

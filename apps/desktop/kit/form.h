@@ -4,6 +4,8 @@
 
 namespace klv::kit {
 
+inline constexpr int cardRadius = 11;
+
 /// A page of sections. It scrolls, and narrows its margins in a narrow window.
 View form(Views sections);
 

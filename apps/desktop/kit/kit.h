@@ -12,3 +12,4 @@
 #include "apps/desktop/kit/pickers.h"
 #include "apps/desktop/kit/rows.h"
 #include "apps/desktop/kit/text.h"
+#include "apps/desktop/kit/transition.h"

@@ -47,7 +47,7 @@ View banner(Text message, Action dismiss) {
              8, Align::start)
       .font(Font::caption)
       .padding(10)
-      .background(klvAmber.opacity(0.12), 10);
+      .background(klvAmber.opacity(0.12), cardRadius);
 }
 
 View rowIcon(Text symbolName, Text emoji) {

@@ -50,4 +50,6 @@ ActivityMonitor::Preview sampleActivity() {
   }};
 }
 
+void sendMailDirect(TunnelController& tunnel) { tunnel.setDirect("mail", "Mail", true); }
+
 }  // namespace klv::app::Snapshot

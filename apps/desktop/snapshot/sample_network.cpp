@@ -94,6 +94,12 @@ QJsonArray onePort(int publicPort, int localPort) {
   return {QJsonObject{{"public", publicPort}, {"local", localPort}}};
 }
 
+std::optional<QString> exampleShare(QJsonObject request) {
+  request["op"] = "example_share";
+  const auto reply = NetCore::call(request);
+  return reply && reply->contains("link") ? std::optional(reply->value("link").toString()) : std::nullopt;
+}
+
 }  // namespace
 
 NetSummary previewNetwork(const SampleNetwork& sample) {
@@ -168,14 +174,22 @@ Recovery sampleRecovery() {
           .qr = "klvroot1:sample"};
 }
 
+ServedNetwork ownServedNetwork(const NetSummary& own) {
+  return {.networkID = own.networkID, .name = own.name, .devices = 4, .nodes = 1, .since = now() - 3 * day};
+}
+
 ServedNetwork sampleServedNetwork() {
   return {.networkID = idOf("ef"), .name = "Alex's team", .devices = 3, .nodes = 2, .since = now() - day};
 }
 
+ShareResult sampleShare(const NetSummary::Node& server) {
+  return {.node = server.key,
+          .link = exampleShare({{"name", server.name}}).value_or("klv://share/…"),
+          .expires = QDateTime::currentDateTime().addSecs(7 * day)};
+}
+
 std::optional<QString> sampleShareCode() {
-  const auto reply = NetCore::call(
-      {{"op", "example_share"}, {"name", "alex-de"}, {"country", "DE"}, {"time_zone", "Europe/Berlin"}});
-  return reply && reply->contains("link") ? std::optional(reply->value("link").toString()) : std::nullopt;
+  return exampleShare({{"name", "alex-de"}, {"country", "DE"}, {"time_zone", "Europe/Berlin"}});
 }
 
 }  // namespace klv::app::Snapshot

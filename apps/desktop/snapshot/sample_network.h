@@ -32,8 +32,11 @@ NetNames previewNames(const NetSummary& summary);
 
 InviteResult sampleInvite();
 Recovery sampleRecovery();
+ServedNetwork ownServedNetwork(const NetSummary& own);
 /// Somebody else's network on a shared server.
 ServedNetwork sampleServedNetwork();
+/// A code that was just made for `server`.
+ShareResult sampleShare(const NetSummary::Node& server);
 /// A real share code, of a server in Germany. Absent if the core cannot make one.
 std::optional<QString> sampleShareCode();
 

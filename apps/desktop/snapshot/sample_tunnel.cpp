@@ -46,4 +46,12 @@ SystemSignals mismatchedSignals() {
           .locationServices = true};
 }
 
+SystemSignals matchingSignals() {
+  return {.timeZone = "America/Los_Angeles",
+          .autoTimeZone = false,
+          .region = "US",
+          .languages = {"en-US", "ru"},
+          .locationServices = false};
+}
+
 }  // namespace klv::app::Snapshot

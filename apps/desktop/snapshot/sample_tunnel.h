@@ -15,5 +15,6 @@ TunnelController::Preview freshTunnel();
 
 /// Settings that do not fit the sample server's country.
 SystemSignals mismatchedSignals();
+SystemSignals matchingSignals();
 
 }  // namespace klv::app::Snapshot

@@ -7,8 +7,12 @@ namespace klv::app::Snapshot {
 bool renderAll(const QString& folder) {
   Album album(folder);
   renderIcons(album);
+  renderNetwork(album);
+  renderNetworks(album);
+  renderActivity(album);
   renderSettings(album);
   renderWindowPages(album);
+  renderPanelStates(album);
   return album.isComplete();
 }
 

@@ -26,6 +26,9 @@ Stage::Stage(TunnelController::Preview state, NetworkHub::Preview networks)
                .hub = hub,
                .forwarder = forwarder,
                .activity = activity},
-              hub.selected()} {}
+              hub.selected()} {
+  // Or the pages would take the configuration for a hand-made one.
+  if (tunnel.summary.value()) tunnel.configName = "network:sample";
+}
 
 }  // namespace klv::app::Snapshot

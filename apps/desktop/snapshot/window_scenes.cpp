@@ -2,6 +2,7 @@
 #include "apps/desktop/pages/location/location_pages.h"
 #include "apps/desktop/pages/net_page.h"
 #include "apps/desktop/pages/status/status_page.h"
+#include "apps/desktop/snapshot/sample_activity.h"
 #include "apps/desktop/snapshot/sample_network.h"
 #include "apps/desktop/snapshot/sample_tunnel.h"
 #include "apps/desktop/snapshot/scenes.h"
@@ -29,7 +30,7 @@ Page routed(const std::optional<NetRoute>& route) {
 View status(const NetContext& context) { return statusPage(context, {}); }
 
 View activity(const NetContext& context) {
-  context.tunnel.setDirect("mail", "Mail", true);
+  sendMailDirect(context.tunnel);
   return activityPage(context, {"mail"});
 }
 

@@ -26,8 +26,6 @@ struct Environment {
   Action quit;
 
   bool inMainWindow = false;
-  /// The page is drawn into a picture.
-  bool snapshotMode = false;
 };
 
 }  // namespace klv::app

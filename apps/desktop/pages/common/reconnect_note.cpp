@@ -17,7 +17,7 @@ View reconnectNote(TunnelController& tunnel) {
              8, Align::start)
       .font(Font::callout)
       .padding(10)
-      .background(klvAmber.opacity(0.1), 8);
+      .background(klvAmber.opacity(0.12), cardRadius);
 }
 
 }  // namespace klv::app

@@ -20,7 +20,7 @@ QString StatusText::title(const TunnelController& tunnel) {
 QString StatusText::detail(const TunnelController& tunnel) {
   const std::optional<ConfigSummary>& summary = tunnel.summary.value();
   if (!summary) return {};
-  const bool mayLeak = tunnel.killSwitch.value() == KillSwitch::off;
+  const bool mayLeak = tunnel.killSwitch.value() == KillSwitch::off || !tunnel.lockInForce;
   if (tunnel.nodeSilent) {
     const auto seconds = static_cast<qint64>(tunnel.silentFor.value());
     return mayLeak ? tr("%@ hasn't answered for %@ s. Apps may go out without the VPN until it is back.",
@@ -63,6 +63,13 @@ QString extensionDetail(const TunnelController& tunnel) {
     case ExtensionState::failed: return tunnel.extensionState.value().failure;
     default: return tr("macOS asks once to let Kalvoren route traffic.");
   }
+}
+
+QString pendingText(const ConfigSummary& pending) {
+  return tr(
+      "This Mac becomes %@ via %@. It applies the next time you turn Kalvoren on, or now: the VPN restarts "
+      "for a moment.",
+      pending.address, pending.nodeName);
 }
 
 QString placeText(const ConfigSummary& summary) {

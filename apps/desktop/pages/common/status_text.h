@@ -30,6 +30,9 @@ bool isLockedOut(const TunnelController& tunnel);
 /// What the set-up says under its first step.
 QString extensionDetail(const TunnelController& tunnel);
 
+/// What a configuration that waits will change, and when.
+QString pendingText(const ConfigSummary& pending);
+
 /// The flag, and the country or else the server.
 QString placeText(const ConfigSummary& summary);
 

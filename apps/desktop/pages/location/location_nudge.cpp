@@ -26,7 +26,7 @@ View nudge(const TunnelController& tunnel, const Action& open, const Action& dis
                        10),
                    open, klvAmber.opacity(0.07))
       .padding(12, 9)
-      .background(klvAmber.opacity(0.12), 10);
+      .background(klvAmber.opacity(0.12), cardRadius);
 }
 
 }  // namespace

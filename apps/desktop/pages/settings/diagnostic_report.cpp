@@ -37,8 +37,10 @@ QString withoutAddresses(QString text, const std::optional<ConfigSummary>& summa
 
 }  // namespace
 
+QString DiagnosticReport::release() { return KLV_VERSION; }
+
 QString DiagnosticReport::version() {
-  return QStringLiteral("%1 (%2)").arg(KLV_VERSION, ifEmpty(KLV_BUILD, "?"));
+  return QStringLiteral("%1 (%2)").arg(release(), ifEmpty(KLV_BUILD, "?"));
 }
 
 QString DiagnosticReport::make(const TunnelController& tunnel) {

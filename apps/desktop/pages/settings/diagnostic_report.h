@@ -8,6 +8,8 @@ class TunnelController;
 
 namespace DiagnosticReport {
 
+/// "1.4".
+QString release();
 /// "1.4 (27)", with "?" for a build that has no number.
 QString version();
 

@@ -5,18 +5,11 @@
 namespace klv::app {
 
 View generalSettings(const Environment& env) {
-  return form(
-             {
-                 section({
-                     labeled(tr("Open at login"), toggle(openAtLogin(env.desktop))),
-                     labeled(
-                         tr("Notifications"),
-                         tr("When the VPN drops, the server stops answering, or someone joins your network."),
-                         toggle(notifications(env.desktop))),
-                 }),
-                 section({labeled(tr("Language"), popUp(languageChoices(env)))})
-                     .footer(tr("Kalvoren restarts to switch the language. The VPN keeps running.")),
-             })
+  return form({
+                  desktopSection(env.desktop),
+                  section({labeled(tr("Language"), popUp(languageChoices(env)))})
+                      .footer(tr("Kalvoren restarts to switch the language. The VPN keeps running.")),
+              })
       .minHeight(300);
 }
 

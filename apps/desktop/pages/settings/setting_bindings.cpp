@@ -14,14 +14,23 @@ Binding<bool> remembered(bool initial, std::function<void(bool)> store) {
           }};
 }
 
-}  // namespace
-
 Binding<bool> openAtLogin(const platform::Desktop& desktop) {
   return remembered(LoginItem(desktop).isOn(), [&desktop](bool on) { LoginItem(desktop).set(on); });
 }
 
 Binding<bool> notifications(const platform::Desktop& desktop) {
   return remembered(Notifier(desktop).enabled(), [&desktop](bool on) { Notifier(desktop).setEnabled(on); });
+}
+
+}  // namespace
+
+View desktopSection(const platform::Desktop& desktop) {
+  return section({
+      labeled(tr("Open at login"), toggle(openAtLogin(desktop))),
+      labeled(tr("Notifications"),
+              tr("When the VPN drops, the server stops answering, or someone joins your network."),
+              toggle(notifications(desktop))),
+  });
 }
 
 Choices killSwitchChoices(TunnelController& tunnel) {

@@ -6,9 +6,8 @@
 
 namespace klv::app {
 
-/// These two read the system once, and then show what the user chose.
-Binding<bool> openAtLogin(const platform::Desktop& desktop);
-Binding<bool> notifications(const platform::Desktop& desktop);
+/// The login item and the notifications. It reads the system once, and then shows what the user chose.
+View desktopSection(const platform::Desktop& desktop);
 
 Choices killSwitchChoices(TunnelController& tunnel);
 Choices transportChoices(TunnelController& tunnel);

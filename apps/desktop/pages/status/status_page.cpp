@@ -39,15 +39,10 @@ View stateSection(const Environment& env) {
 View configSection(const Environment& env, const StatusActions& actions) {
   TunnelController& tunnel = env.tunnel;
   const auto pendingRow = [&](Live<ConfigSummary> pending) {
-    const auto explanation = [pending] {
-      return tr(
-          "This Mac becomes %@ via %@. It applies the next time you turn Kalvoren on, or now: the VPN "
-          "restarts for a moment.",
-          pending->address, pending->nodeName);
-    };
-    return labeled(symbolLabel("arrow.triangle.swap",
-                               {text(tr("Ready to switch to your network")), detail(explanation)}, klvAccent),
-                   prominentButton(tr("Switch Now"), [&] { tunnel.switchToPending(); }));
+    return labeled(
+        symbolLabel("arrow.triangle.swap",
+                    {text(tr("Ready to switch to your network")), detail(pending[pendingText])}, klvAccent),
+        prominentButton(tr("Switch Now"), [&] { tunnel.switchToPending(); }));
   };
   const auto openNetwork = [actions, &hub = env.hub] {
     const auto& networks = hub.networks.value();
