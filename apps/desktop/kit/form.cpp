@@ -22,7 +22,7 @@ class Sheet final : public Layers {
 
  private:
   static QMargins marginsAt(int width) {
-    return width < 400 ? QMargins(12, 4, 12, 4) : QMargins(24, 20, 24, 24);
+    return width < 400 ? QMargins(12, 4, 12, 12) : QMargins(24, 20, 24, 24);
   }
 
   int contentHeight(int width) override {
@@ -119,6 +119,10 @@ class Labeled final : public Container {
   static constexpr int gap = 16;
   /// Narrower than this, a wrapped label is no longer easy to read.
   static constexpr int minLabelWidth = 150;
+  /// Five lines. More than that beside a button would be a tower of single words.
+  static constexpr int tallLabel = 80;
+  /// Under this, all the fields of a form stand below their labels, so that they have one width.
+  static constexpr int minWidthForFields = 320;
 
   struct Frames {
     QRect label;
@@ -133,14 +137,22 @@ class Labeled final : public Container {
     return std::max(0, width);
   }
 
+  static bool mustStack(Node& label, Node& control, int width) {
+    const int room = width - gap - control.idealWidth();
+    if (room < std::min(label.idealWidth(), minLabelWidth)) return true;
+    if (control.flex().fills) return width < minWidthForFields;
+    const bool takesMuch = control.idealWidth() > width / 6;
+    return takesMuch &&
+           label.heightAt(label.widthIn(room)) > std::max(tallLabel, control.heightAt(control.idealWidth()));
+  }
+
   Frames framesAt(int width) {
     const auto framed = [](Node& node, int x, int w) { return QRect(x, 0, w, node.heightAt(w)); };
     Node& label = *nodes().front();
     if (nodes().size() == 1) return {framed(label, 0, label.widthIn(width)), {}};
 
     Node& control = *nodes().back();
-    const int room = width - gap - std::min(label.idealWidth(), minLabelWidth);
-    if (control.idealWidth() > room) {
+    if (mustStack(label, control, width)) {
       Frames stacked{framed(label, 0, label.widthIn(width)), framed(control, 0, control.widthIn(width))};
       stacked.control.moveTopRight({width - 1, stacked.label.height() + 8});
       return stacked;
@@ -167,6 +179,27 @@ class Labeled final : public Container {
     const Frames frames = framesAt(content.width());
     nodes().front()->place(frames.label.translated(content.topLeft()));
     if (nodes().size() > 1) nodes().back()->place(frames.control.translated(content.topLeft()));
+  }
+};
+
+class ButtonPair final : public Row {
+ public:
+  ButtonPair(Container* parent, const View& first, const View& last)
+      : Row(parent, {first, spacer(), last}, 4, Align::center) {}
+
+ private:
+  static constexpr int lineSpacing = 8;
+
+  int contentHeight(int width) override {
+    if (contentWidth() <= width) return Row::contentHeight(width);
+    return nodes().front()->heightAt(width) + lineSpacing + nodes().back()->heightAt(width);
+  }
+
+  void arrange(const QRect& content) override {
+    if (contentWidth() <= content.width()) return Row::arrange(content);
+    const int firstHeight = nodes().front()->heightAt(content.width());
+    nodes().front()->place({content.topLeft(), QSize(content.width(), firstHeight)});
+    nodes().back()->place(content.adjusted(0, firstHeight + lineSpacing, 0, 0));
   }
 };
 
@@ -208,6 +241,8 @@ View trailing(Views views) {
   views.insert(views.begin(), spacer());
   return flow(std::move(views));
 }
+
+View apart(View first, View last) { return viewOf<ButtonPair>(std::move(first), std::move(last)); }
 
 View disclosure(Text title, Views rows) {
   return [=] {

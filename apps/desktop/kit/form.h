@@ -35,8 +35,10 @@ View labeled(Text title, Text explanation, View control);
 /// A label, and a value in the secondary colour.
 View valueRow(Text title, Text value);
 
-/// Buttons at the trailing end. For some at each end, put a `spacer` between them in a `flow`.
+/// Buttons at the trailing end.
 View trailing(Views views);
+/// A button at each end. Where they do not fit side by side, each takes a whole line.
+View apart(View first, View last);
 
 /// A row that shows or hides `rows` underneath. They start hidden.
 View disclosure(Text title, Views rows);

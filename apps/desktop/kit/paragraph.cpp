@@ -26,9 +26,16 @@ void padDigits(const QString& text, const QFont& font, QList<QTextLayout::Format
   }
 }
 
+/// The same length, with the spaces unbreakable that would leave a figure or a dot stranded: "4 devices".
+QString withUnitsBound(QString text) {
+  static const QRegularExpression space(R"((?<=\d) (?=\p{L})|(?<=\d,) (?=\d)| (?=·|\d+, \d{4}))");
+  return text.replace(space, QString(QChar::Nbsp));
+}
+
 std::unique_ptr<QTextLayout> breakLines(const Paragraph& paragraph, QString text, Font font, int width) {
   const QFont face = font.resolved();
-  auto layout = std::make_unique<QTextLayout>(text.replace(u'\n', QChar::LineSeparator), face);
+  auto layout =
+      std::make_unique<QTextLayout>(withUnitsBound(text).replace(u'\n', QChar::LineSeparator), face);
   QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   option.setUseDesignMetrics(true);

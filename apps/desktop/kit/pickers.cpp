@@ -77,11 +77,12 @@ auto onlyIf(const Condition& condition, Color color, Color otherwise = {}) {
 }
 
 View segment(const Text& title, const Condition& chosen, const Action& choose) {
-  return option(text(title).lines(1).padding(8, 0), chosen, choose)
+  return option(text(title).lines(2).aligned(Align::center).padding(4, 3), chosen, choose)
       .color(onlyIf(chosen, Color::primary, Color::secondary))
       .background(onlyIf(chosen, {0xFFFFFFFF, 0xFF4B4F5A}), 6)
       .border(onlyIf(chosen, Color::separator))
-      .height(24)
+      .minHeight(24)
+      .fillHeight()
       .fill();
 }
 
@@ -100,7 +101,7 @@ class Segments final : public Row {
 
  private:
   Flex contentFlex() override { return {.shrinks = true, .fills = container()->attributes.fills}; }
-  int contentWidth() override { return Row::contentWidth() + 8 * count(); }
+  int contentWidth() override { return Row::contentWidth() + 16 * count(); }
   int count() { return static_cast<int>(nodes().size()); }
 
   /// Of one width where there is room for that.

@@ -13,8 +13,11 @@
 namespace klv::kit {
 namespace {
 
-/// The brand's amber is for dots and symbols. As letters on a light ground it needs to be darker.
-Color legible(Color color) { return color == klvAmber ? Color{0xFFA85F00, color.dark} : color; }
+/// The brand's amber and tangerine are for dots, symbols and fills. Small letters need more contrast.
+Color legible(Color color) {
+  if (color == klvAccent) return {0xFFBF4505, 0xFFFF8A47};
+  return color == klvAmber ? Color{0xFFA85F00, color.dark} : color;
+}
 
 class Label final : public Node {
  public:

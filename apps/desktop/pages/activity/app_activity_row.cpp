@@ -9,7 +9,7 @@ namespace {
 constexpr int iconSide = 26;
 
 View iconOf(const platform::Desktop& desktop, const ActivityApp& app) {
-  if (app.bundlePath) return appIcon(desktop, *app.bundlePath, iconSide);
+  if (app.bundlePath) return appIcon(desktop, *app.bundlePath, app.name, iconSide);
   return layers({symbol(app.id == ActivityApp::tunnelID ? "lock.shield" : "gearshape.2")
                      .font(Font{18})
                      .secondary()})

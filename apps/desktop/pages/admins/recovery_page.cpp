@@ -61,8 +61,8 @@ View questionSections(const NetContext& context, State<bool> confirming) {
   return group({
       section(tr("Type these words from your copy."), std::move(fields))
           .footer(when(wrong, text(tr("That doesn't match. Check your copy.")).color(Color::red))),
-      section({flow({button(tr("Show Words"), [confirming] { confirming.set(false); }), spacer(),
-                     prominentButton(tr("Confirm"), confirm)})}),
+      section({apart(button(tr("Show Words"), [confirming] { confirming.set(false); }),
+                     prominentButton(tr("Confirm"), confirm))}),
   });
 }
 

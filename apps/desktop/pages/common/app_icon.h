@@ -5,7 +5,7 @@
 
 namespace klv::app {
 
-/// The icon of the installed application at `path`, or a generic one.
-kit::View appIcon(const platform::Desktop& desktop, const QString& path, int side);
+/// The icon of the installed application at `path`, or else one made of its `name`.
+kit::View appIcon(const platform::Desktop& desktop, const QString& path, const QString& name, int side);
 
 }  // namespace klv::app

@@ -109,8 +109,7 @@ View actionsSection(const Environment& env) {
   const auto reachable = [&] { return browserCheck(tunnel).has_value(); };
   const View inBrowser = button(tr("Check in your browser"), open, {.symbol = "safari"});
   const View again = button(tr("Check Again"), [&] { tunnel.auditLocation(); });
-  return section({env.inMainWindow ? flow({when(reachable, inBrowser), spacer(), again})
-                                   : column({when(reachable, inBrowser), again}, 8)});
+  return section({apart(when(reachable, inBrowser), again)});
 }
 
 }  // namespace

@@ -132,8 +132,8 @@ View actionsSection(const NetContext& context, const std::optional<QString>& exi
   };
   return section({
       text(problem).color(Color::red),
-      flow({with([=] { return entryNamed(*net, existing); }, removal), spacer(),
-            prominentButton(existing ? tr("Save") : tr("Add"), save).enabled(context.idle())}),
+      apart(with([=] { return entryNamed(*net, existing); }, removal),
+            prominentButton(existing ? tr("Save") : tr("Add"), save).enabled(context.idle())),
   });
 }
 

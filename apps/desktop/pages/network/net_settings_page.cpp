@@ -35,9 +35,9 @@ View settingsForm(const NetContext& context, Live<NetSummary> summary) {
                           tr("What devices in the network try first. Disguised looks like a normal website "
                              "and gets through most blocks. This Mac's own settings are in Kalvoren "
                              "Settings.")),
-                  section({flow({button(tr("Kalvoren Settings…"), context.openSettings), spacer(),
+                  section({apart(button(tr("Kalvoren Settings…"), context.openSettings),
                                  when(isAdmin, prominentButton(tr("Save"), save).enabled(context.idle()),
-                                      text(tr("Only admins can change these.")).secondary())})}),
+                                      text(tr("Only admins can change these.")).secondary()))}),
               })
       .onAppear(load);
 }

@@ -16,7 +16,7 @@ View flagged(Text name, Condition reveals) {
 View appRow(const Environment& env, Live<DirectApp> app) {
   TunnelController& tunnel = env.tunnel;
   return row({
-      appIcon(env.desktop, app->path, 18),
+      appIcon(env.desktop, app->path, app->name, 18),
       flagged([&tunnel, app] { return tunnel.displayName(app()); }, app[&DirectApp::revealsToGoogle]),
       text([app] { return tr("%@ servers", app->ips.size()); }).font(Font::caption).secondary().rigid(),
       iconButton("minus.circle", tr("Back through the VPN"),

@@ -125,6 +125,15 @@ TEST_F(LivePanel, SwitchesTheTunnelAndOffersAConfigurationThatWaits) {
   EXPECT_TRUE(screen.sees("Sites see you in Germany"));
   EXPECT_TRUE(screen.sees("Server Berlin · 198.51.100.20"));
 
+  vpn->commandReply = R"({"ok":false})";
+  tunnel->applyConfig(config("Paris"), "network:home");
+  testing::settle();
+  EXPECT_TRUE(screen.sees("This Mac becomes 10.42.0.2 via Paris."));
+  vpn->orders.clear();
+  ASSERT_TRUE(screen.click("Switch now"));
+  testing::settle();
+  EXPECT_THAT(vpn->orders, ElementsAre("suspend"));
+
   vpn->orders.clear();
   ASSERT_TRUE(screen.click("Kalvoren"));
   testing::settle();

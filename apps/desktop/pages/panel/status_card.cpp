@@ -20,7 +20,9 @@ View statusBadge(const TunnelController& tunnel) {
   };
   const View disc =
       layers({symbol(shield).font(Font{17})})
-          .color([&] { return tunnel.isConnected() ? Color::white : tintOf(tunnel); })
+          .color([&] {
+            return tunnel.isConnected() ? Color::white : tunnel.isBusy() ? klvAccent : Color::secondary;
+          })
           .size(38)
           .background([&] { return tintOf(tunnel).opacity(tunnel.isConnected() ? 1 : 0.14); }, 19);
   return layers({disc, when([&] { return tunnel.isBusy(); }, spinner(46))})
@@ -48,7 +50,8 @@ View statusCard(const Environment& env) {
   const View unlock =
       trailing({button(tr("Turn VPN Off"), [&] { tunnel.disconnect(); }, {.size = ControlSize::small})});
   return column({
-                    row({statusBadge(tunnel), lines.fill(), powerSwitch(tunnel)}).padding(10, 10, 14, 10),
+                    row({statusBadge(tunnel), lines.padding(0, 2).fill(), powerSwitch(tunnel)})
+                        .padding(10, 10, 14, 10),
                     when([&] { return tunnel.isConnected(); },
                          column({divider(), throughput(env)}, 10).padding(14, 0, 14, 12)),
                     when([&] { return isLockedOut(tunnel); }, unlock.padding(14, 0, 14, 12)),

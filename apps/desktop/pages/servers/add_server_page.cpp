@@ -81,8 +81,8 @@ View trustSection(const NetContext& context, const ServerForm& fields, ShownKey 
               {
                   labeled(Text([key] { return tr("%@ host key", key->type); }),
                           text(key[&HostKey::fingerprint]).selectable().font(Font::body.mono())),
-                  flow({button(tr("Cancel"), [shown] { shown.set(std::nullopt); }), spacer(),
-                        prominentButton(tr("Trust and Install"), install).enabled(context.idle())}),
+                  apart(button(tr("Cancel"), [shown] { shown.set(std::nullopt); }),
+                        prominentButton(tr("Trust and Install"), install).enabled(context.idle())),
               })
           .footer(markedText(L("Compare with `ssh-keygen -lf /etc/ssh/ssh_host_*_key.pub` on the server. If "
                                "it differs, stop."))));

@@ -46,17 +46,19 @@ View nodesPage(const NetContext& context) {
     const View none =
         text(tr("No servers yet. Adding one installs Kalvoren's server program on it over SSH.")).secondary();
     const View waysToAdd =
-        flow({button(tr("Use Someone Else's Server…"), context.opening(NetRoute::addShared)), spacer(),
-              prominentButton(tr("Add a Server…"), context.opening(NetRoute::addServer))});
+        apart(button(tr("Use Someone Else's Server…"), context.opening(NetRoute::addShared)),
+              prominentButton(tr("Add a Server…"), context.opening(NetRoute::addServer)));
     return form({
         with([summary, &tunnel = context.tunnel] { return outsideServer(tunnel, summary()); },
              std::bind_front(outsideServerSection, context, summary)),
-        section(tr("Servers"),
-                {
-                    each(summary[&NetSummary::nodes], &Server::key, std::bind_front(serverRow, context)),
-                    when([summary] { return summary->nodes.empty(); }, none),
-                })
-            .footer(when(summary[&NetSummary::iAmAdmin], waysToAdd)),
+        column(
+            {section(tr("Servers"),
+                     {
+                         each(summary[&NetSummary::nodes], &Server::key, std::bind_front(serverRow, context)),
+                         when([summary] { return summary->nodes.empty(); }, none),
+                     }),
+             when(summary[&NetSummary::iAmAdmin], waysToAdd)},
+            8),
     });
   });
 }

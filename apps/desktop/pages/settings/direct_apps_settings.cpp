@@ -12,7 +12,7 @@ View appRow(const Environment& env, Live<DirectApp> app) {
       when(app[&DirectApp::revealsToGoogle], detail(tr("Reveals your location")).color(Color::red)),
   });
   return labeled(
-      row({appIcon(env.desktop, app->path, 24), lines}, 10),
+      row({appIcon(env.desktop, app->path, app->name, 24), lines}, 10),
       button(tr("Back to VPN"), [&tunnel, app] { tunnel.setDirect(app->path, app->name, false); }));
 }
 
