@@ -5,7 +5,7 @@
 
 namespace klv::platform {
 
-/// For two busy threads that each hold it for some microseconds, and never across a system call. The one
+/// For two busy threads that each hold it for some microseconds. The one
 /// that comes second stays awake for that long: putting it to sleep and waking it would cost both of them
 /// more.
 class BriefMutex {
