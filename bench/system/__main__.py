@@ -2,6 +2,7 @@ import argparse
 import os
 import platform
 import subprocess
+import sys
 from pathlib import Path
 
 from lab import Lab
@@ -39,6 +40,7 @@ def main():
     with Lab() as lab:
         run = Run(lab, arguments.rounds)
         for name in arguments.sections or _SECTIONS:
+            print(f"Measuring: {name}\n", file=sys.stderr)
             _SECTIONS[name].measure(run)
         run.print_targets()
 

@@ -32,6 +32,7 @@ class Contender:
 def plug_into(server, client):
     """With no router between, whose work on every packet would count against whoever sends it."""
     Uplink(server, CABLE, server.lab.new_subnet(), 2).connect(client)
+    # Or answers over UDP would come from the cable's address, which the client did not call.
     server.run("ip", "route", "add", client.address, "dev", CABLE, "src", server.address)
 
 
@@ -42,11 +43,11 @@ def _two_hosts(lab):
 
 
 def _through(name, hosts, processes):
-    return Contender(name, hosts["client"], hosts["server"], _INSIDE["server"], dict(sorted(processes.items())))
+    return Contender(name, hosts["client"], hosts["server"], _INSIDE["server"], processes)
 
 
 def bare_veth(lab):
-    client, server = (hosts := _two_hosts(lab))["client"], hosts["server"]
+    server, client = _two_hosts(lab).values()
     client.run("ip", "link", "set", "eth0", "mtu", MTU)
     return Contender("bare veth", client, server, server.address, {})
 

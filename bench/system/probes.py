@@ -58,10 +58,10 @@ class Stream:
 
     def __init__(self, contender, direction, seconds, *options, port=5201):
         # A server for each stream: one that serves the next turns it away while the last one's bytes still drain.
-        self._server = contender.server.spawn("iperf3", "--server", "--one-off", "--port", port, stdout=subprocess.DEVNULL)
+        self._server = contender.server.spawn("iperf3", "-s", "--one-off", "--port", port, stdout=subprocess.DEVNULL)
         contender.server.wait_for_port(port)
         options += ("--json", "--port", port, "--time", seconds, *(["--reverse"] if direction == "down" else []))
-        self._client = contender.client.popen("iperf3", "--client", contender.address, *options, stdout=subprocess.PIPE)
+        self._client = contender.client.popen("iperf3", "-c", contender.address, *options, stdout=subprocess.PIPE)
 
     def finish(self):
         """Gives the gigabytes that arrived, and their rate in Mbit/s."""

@@ -27,8 +27,8 @@ def measure(run):
         slow = (tuple(samples[name, figure, direction] for direction in DIRECTIONS) for figure in ("rate", "ping"))
         return [name, samples[name, "share"], *slow, peak_megabytes(run.contender(name).processes["client"])]
 
-    heads = ["Up / down", "A second download's share, %", f"A flood on a link of {_SLOW_MBITS}, Mbit/s", "Ping beside it, ms"]
-    print_table([*heads, "Peak MB, client"], map(row, names))
+    flood = f"A flood on a link of {_SLOW_MBITS}, Mbit/s"
+    print_table(["Up / down", "A second download, %", flood, "Ping beside it, ms", "Peak MB, client"], map(row, names))
     # These two numbers are our own reading of "not starved" and "bounded".
     for name in _OURS:
         run.at_least(f"{name}: a second download's share", samples[name, "share"], 20, "%")

@@ -9,6 +9,7 @@ from .probes import DIRECTIONS, Pings, Stream, cpu_used, peak_megabytes
 from .run import BASELINE, EVERYONE, OURS, Samples, print_table
 
 _SECONDS = 2
+_TIMES_THE_BASELINE = {"our part, UDP": 7, "our part, TLS": 4, "as installed, UDP": 1, "as installed, TLS": 1}
 _SHOWN = ("client", "fronts", "server")
 
 
@@ -17,7 +18,7 @@ def measure(run):
     for contender in run.turns(EVERYONE):
         if contender.name == EVERYONE[0]:
             samples.add("cipher", _cipher_rate())
-        take_turn(contender, samples)
+        _take_turn(contender, samples)
 
     heads = ["Up / down", "Mbit/s", "× wireguard-go", "Ping idle, ms", "Ping loaded, ms"]
     heads += [f"CPU s/GB, {process}" for process in _SHOWN] + ["Peak MB, in that order"]
@@ -26,7 +27,7 @@ def measure(run):
     _judge(run, samples)
 
 
-def take_turn(contender, samples):
+def _take_turn(contender, samples):
     pings = Pings(contender)
     time.sleep(0.5)
     samples.add((contender.name, "idle"), pings.finish())
@@ -70,7 +71,7 @@ def _row(contender, samples):
 
 
 def _judge(run, samples):
-    for name, target in {"our part, UDP": 7, "our part, TLS": 4, "as installed, UDP": 1, "as installed, TLS": 1}.items():
+    for name, target in _TIMES_THE_BASELINE.items():
         for direction in DIRECTIONS:
             figure = f"{name}, {direction}: rate against wireguard-go"
             run.at_least(figure, _ratio(samples, name, "rate", direction), target, "×")

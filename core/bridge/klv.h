@@ -79,7 +79,7 @@ KLV_EXPORT int64_t klv_tunnel_last_handshake_ms(klv_tunnel* tunnel);
 
 /// Announces a new connection to the node, in place of any earlier one. Gives its id, or 0 without an engine.
 KLV_EXPORT uint64_t klv_tunnel_stream_open(klv_tunnel* tunnel);
-/// Bytes from the node. Never waits for the engine.
+/// Bytes from the node. It waits for nothing but the packet callback, once that is about a megabyte behind.
 KLV_EXPORT void klv_tunnel_stream_input(klv_tunnel* tunnel, uint64_t stream, const uint8_t* bytes,
                                         size_t length);
 KLV_EXPORT void klv_tunnel_stream_closed(klv_tunnel* tunnel, uint64_t stream);

@@ -18,7 +18,8 @@ class Carrier : public wireguard::Outlet {
   // With the tunnel's carrier lock held, on any thread. Messages are reserved and committed between these
   // two.
 
-  /// True when the path is a new one, on which the node has not heard from us.
+  /// True when the path is a new one, on which the node has not heard from us. To ask again before
+  /// `end_batch` does no harm.
   [[nodiscard]] virtual bool begin_batch() = 0;
   virtual void end_batch(Uptime now) = 0;
 

@@ -5,9 +5,8 @@
 
 namespace klv::platform {
 
-/// For two busy threads that each hold it for some microseconds. The one
-/// that comes second stays awake for that long: putting it to sleep and waking it would cost both of them
-/// more.
+/// For two busy threads that each hold it for some microseconds. The one that comes second stays awake for
+/// that long: putting it to sleep and waking it would cost both of them more.
 class BriefMutex {
  public:
   void lock() {
