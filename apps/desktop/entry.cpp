@@ -5,8 +5,11 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "apps/desktop/language/language.h"
+#include "apps/desktop/pages/settings/app_language.h"
 #include "apps/desktop/shell/application.h"
 #include "apps/desktop/snapshot/snapshot.h"
+#include "platform/desktop/preferences.h"
 #include "platform/linux/desktop/linux_desktop.h"
 #include "platform/linux/session/color_scheme.h"
 #include "platform/linux/session/single_instance.h"
@@ -21,6 +24,7 @@ int takeSnapshots(int argc, char** argv, const QString& folder) {
   const QTemporaryDir runtime;
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
   const QApplication application(argc, argv);
+  installLanguage(wantedLanguages(*platform::linuxPreferences()));
   return Snapshot::renderAll(folder) ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
@@ -31,6 +35,7 @@ int runUnlessRunning(const QStringList& arguments) {
   if (!first) fmt::print(stderr, "Kalvoren: {}\n", first.error());
   if (first != true) return first ? EXIT_SUCCESS : EXIT_FAILURE;
 
+  installLanguage(wantedLanguages(*desktop.preferences));
   const platform::ColorScheme scheme;
   appearance().setBinding([&] { return scheme.isDark ? Appearance::dark : Appearance::light; });
 

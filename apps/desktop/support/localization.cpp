@@ -17,8 +17,9 @@ class Catalogue : public QTranslator {
         translations_(std::move(translations)) {}
 
   QString translate(const char*, const char* english, const char*, int) const override {
-    return translations_.value(QString::fromUtf8(english));
+    return find(QString::fromUtf8(english));
   }
+  QString find(const QString& key) const { return translations_.value(key); }
   bool isEmpty() const override { return false; }
   const QString& code() const { return language_; }
 
@@ -32,21 +33,42 @@ QPointer<Catalogue>& installed() {
   return catalogue;
 }
 
+/// Which of the Russian forms "сеть", "сети" and "сетей" goes with `count`.
+int pluralForm(qulonglong count) {
+  if (count % 100 / 10 == 1) return 2;
+  const qulonglong last = count % 10;
+  return last == 1 ? 0 : last >= 2 && last <= 4 ? 1 : 2;
+}
+
+/// "в Германии", "на Кипре": no rule gives both the preposition and the ending, so the catalogue lists them.
+QString inCountry(const QString& name) {
+  const QString listed = installed()->find("in " + name);
+  return listed.isNull() ? installed()->find("in %@").replace("%@", name) : listed;
+}
+
 }  // namespace
 
 QString translate(const char* english, std::span<const TextValue> values) {
   QString pattern = QCoreApplication::translate("", english);
   if (values.empty()) return pattern;
 
-  static const QRegularExpression placeholder(R"(%(?:([1-9])\$)?@)");
+  // apps/desktop/language/README.md explains what a translation may hold.
+  static const QRegularExpression slot(
+      R"(%(?:(?<position>[1-9])\$)?(?<in>in)?@|\{(?<forms>[^{}]*\|[^{}]*)\})");
   QString text;
+  QString value;
   qsizetype copied = 0;
   size_t next = 0;
-  for (const QRegularExpressionMatch& match : placeholder.globalMatch(pattern)) {
-    const size_t index = match.hasCaptured(1) ? match.captured(1).toUInt() - 1 : next++;
+  for (const QRegularExpressionMatch& match : slot.globalMatch(pattern)) {
     text += pattern.sliced(copied, match.capturedStart() - copied);
-    if (index < values.size()) text += values[index].text;
     copied = match.capturedEnd();
+    if (match.hasCaptured(u"forms")) {
+      text += match.captured(u"forms").split(u'|').value(pluralForm(value.toULongLong()));
+      continue;
+    }
+    const size_t index = match.hasCaptured(u"position") ? match.captured(u"position").toUInt() - 1 : next++;
+    value = index < values.size() ? values[index].text : QString();
+    text += match.hasCaptured(u"in") ? inCountry(value) : value;
   }
   return text + pattern.sliced(copied);
 }

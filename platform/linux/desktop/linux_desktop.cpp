@@ -35,6 +35,11 @@ std::string userFullName() {
 
 }  // namespace
 
+std::unique_ptr<Preferences> linuxPreferences() {
+  return FilePreferences::open(userFolder(QStandardPaths::GenericConfigLocation) /
+                               "Kalvoren/preferences.json");
+}
+
 Desktop linuxDesktop() {
   const fs::path config = userFolder(QStandardPaths::GenericConfigLocation);
   const fs::path executable = QCoreApplication::applicationFilePath().toStdString();
@@ -47,7 +52,7 @@ Desktop linuxDesktop() {
                   .programs = programs},
       .userFullName = userFullName(),
       .computerName = QSysInfo::machineHostName().toStdString(),
-      .preferences = FilePreferences::open(config / "Kalvoren/preferences.json"),
+      .preferences = linuxPreferences(),
       .keychain = std::make_shared<SecretServiceKeychain>(),
       .notifications = std::make_shared<BusNotifications>(),
       .autostart = std::make_shared<XdgAutostart>(config / "autostart", executable),

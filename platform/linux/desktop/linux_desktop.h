@@ -7,4 +7,7 @@ namespace klv::platform {
 /// The session that the app runs in. The application object must exist, and outlive the result.
 Desktop linuxDesktop();
 
+/// That desktop's preferences alone. Reading them needs no session and writes nothing.
+std::unique_ptr<Preferences> linuxPreferences();
+
 }  // namespace klv::platform

@@ -1,5 +1,9 @@
 #include "apps/desktop/pages/servers/server_description.h"
 
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/tznames.h>
+
 #include "apps/desktop/pages/common/environment.h"
 #include "apps/desktop/pages/common/formats.h"
 
@@ -11,8 +15,21 @@ QString lastPiece(const QString& text, QChar separator) {
   return pieces.empty() ? QString() : pieces.last();
 }
 
+/// Empty in English, in which a zone's own name already spells its city, and for an unknown zone.
+QString translatedCity(const QString& timeZone) {
+  if (interfaceLanguage() == "en") return {};
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<icu::TimeZoneNames> names(
+      icu::TimeZoneNames::createInstance(qPrintable(interfaceLanguage()), status));
+  icu::UnicodeString zone, city;
+  icu::TimeZone::getCanonicalID(icu::UnicodeString::fromUTF8(timeZone.toStdString()), zone, status);
+  if (U_SUCCESS(status)) names->getExemplarLocationName(zone, city);
+  return QString::fromUtf16(city.getBuffer(), city.length());
+}
+
 QString cityTime(const QString& timeZone) {
-  return tr("%@ time", ifEmpty(lastPiece(timeZone, u'/').replace(u'_', u' '), timeZone));
+  const QString spelled = ifEmpty(lastPiece(timeZone, u'/').replace(u'_', u' '), timeZone);
+  return tr("%@ time", ifEmpty(translatedCity(timeZone), spelled));
 }
 
 }  // namespace

@@ -42,9 +42,8 @@ void ServerForm::prefill(const ConfigSummary& config) const {
   timeZone.set(config.timeZone.value_or(QString()));
   wgInterface.set("wg-klv0");
 
-  QStringList sources = {tr("your VPN config")};
-  if (applySSHConfig()) sources.append("~/.ssh/config");
-  prefilledFrom.set(sources.join(tr(" and ")));
+  const QString source = tr("your VPN config");
+  prefilledFrom.set(applySSHConfig() ? tr("%@ and %@", source, QString("~/.ssh/config")) : source);
 }
 
 bool ServerForm::isComplete() const {

@@ -1,5 +1,7 @@
 #include "apps/desktop/pages/settings/app_language.h"
 
+#include <QLocale>
+
 #include "apps/desktop/model/tunnel/app_log.h"
 #include "platform/desktop/preferences.h"
 
@@ -27,6 +29,11 @@ QString title(AppLanguage language) {
 AppLanguage currentLanguage(const platform::Preferences& preferences) {
   const QString code = preferences.texts(languagesKey).value(0).left(2);
   return code == "en" ? AppLanguage::en : code == "ru" ? AppLanguage::ru : AppLanguage::system;
+}
+
+QStringList wantedLanguages(const platform::Preferences& preferences) {
+  return currentLanguage(preferences) == AppLanguage::system ? QLocale::system().uiLanguages()
+                                                             : preferences.texts(languagesKey);
 }
 
 Choices languageChoices(const Environment& env) {

@@ -16,6 +16,9 @@ QString title(AppLanguage language);
 /// The user's choice. It takes effect when the app starts.
 AppLanguage currentLanguage(const platform::Preferences& preferences);
 
+/// What to start in, best first: the user's choice, or else the desktop's languages.
+QStringList wantedLanguages(const platform::Preferences& preferences);
+
 /// For a picker. Choosing another language stores it and relaunches the app.
 Choices languageChoices(const Environment& env);
 

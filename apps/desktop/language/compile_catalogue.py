@@ -1,0 +1,97 @@
+"""Holds a catalogue against the texts in the sources, and writes it as the rows of a C++ table.
+
+usage: compile_catalogue.py SOURCES CATALOGUE OUTPUT
+"""
+
+import json
+import re
+import sys
+from pathlib import Path
+from typing import NamedTuple
+
+LITERAL = r'"(?:[^"\\\n]|\\.)*"'
+# Comments and other literals are matched too, so that a call is never found inside one.
+TOKEN = re.compile(rf"\b(?:tr|L)\(\s*(?P<key>(?:{LITERAL}\s*)+)|//.*|'(?:[^'\\\n]|\\.)'|{LITERAL}")
+PLACEHOLDER = re.compile(r"%(?:([1-9])\$)?(?:in)?@")
+COUNT_AND_FORMS = re.compile(r"(@[^{}@]*)\{[^{}|]+\|[^{}|]+\|[^{}|]+\}")
+
+# These files' keys stand in no source. Each has a prefix that its keys are looked up with.
+UNSOURCED = {"countries.txt": "in ", "qt.txt": ""}
+
+
+class Entry(NamedTuple):
+    key: str
+    translation: str
+    file: Path
+    line: int
+
+
+def texts_in(folder):
+    """Every key, with a place where it is used."""
+    texts = {}
+    for path in sorted([*folder.rglob("*.cpp"), *folder.rglob("*.h")]):
+        if path.stem.endswith("_test") or path.parent.name == "testing":
+            continue
+        source = path.read_text(encoding="utf-8")
+        for token in TOKEN.finditer(source):
+            if token["key"]:
+                key = "".join(json.loads(piece) for piece in re.findall(LITERAL, token["key"]))
+                line = source.count("\n", 0, token.start()) + 1
+                texts.setdefault(key, f"{path}:{line}")
+    return texts
+
+
+def entries_in(path):
+    rows = enumerate(path.read_text(encoding="utf-8").splitlines(), 1)
+    lines = ((number, text.replace("\\n", "\n")) for number, text in rows if text and not text.startswith("#"))
+    for number, key in lines:
+        _, translation = next(lines, (None, ""))
+        if key.startswith(" ") or not translation.startswith("  ") or translation.isspace():
+            sys.exit(f"{path}:{number}: error: expected a text, and under it its indented translation")
+        yield Entry(UNSOURCED.get(path.name, "") + key, translation.strip(), path, number)
+
+
+def takes_each_value_once(entry):
+    positions = PLACEHOLDER.findall(entry.translation)
+    count = entry.key.count("%@")
+    return sorted(positions) in ([""] * count, [str(n + 1) for n in range(count)])
+
+
+def faults(texts, entries):
+    """Pairs of a place and what is wrong there."""
+    seen = set()
+    for entry in entries:
+        place = f"{entry.file}:{entry.line}"
+        if entry.key in seen:
+            yield place, f'"{entry.key}" is translated twice'
+        seen.add(entry.key)
+        if entry.key not in texts and entry.file.name not in UNSOURCED:
+            yield place, f'nothing uses "{entry.key}"'
+        if not takes_each_value_once(entry):
+            yield place, f'the translation of "{entry.key}" has other placeholders'
+        if re.search("[{|}]", COUNT_AND_FORMS.sub(r"\1", entry.translation)):
+            yield place, f'the translation of "{entry.key}" needs a count and then {{three|plural|forms}}'
+    for key, place in texts.items():
+        if key not in seen:
+            yield place, f'"{key}" has no translation'
+
+
+def table(entries):
+    def quoted(text):
+        return json.dumps(text, ensure_ascii=False)
+
+    return "".join(f"{{{quoted(entry.key)}, {quoted(entry.translation)}}},\n" for entry in entries)
+
+
+def main(sources, catalogue, output):
+    entries = [entry for path in sorted(catalogue.glob("*.txt")) for entry in entries_in(path)]
+    if errors := [f"{place}: error: {fault}" for place, fault in faults(texts_in(sources), entries)]:
+        sys.exit("\n".join([*errors, f"note: the translations are in {catalogue}"]))
+    rows = table(entries)
+    # An untouched table is not compiled again.
+    if not output.exists() or output.read_text(encoding="utf-8") != rows:
+        output.write_text(rows, encoding="utf-8")
+
+
+if __name__ == "__main__":
+    main(*map(Path, sys.argv[1:]))

@@ -1,0 +1,49 @@
+#include "apps/desktop/language/language.h"
+
+#include "apps/desktop/support/localization.h"
+#include "apps/desktop/support/testing/qt.h"
+
+namespace klv::app {
+namespace {
+
+TEST(Language, TakesTheFirstThatItSpeaks) {
+  const std::pair<QStringList, const char*> cases[] = {
+      {{"ru-BY"}, "Настройки"},
+      {{"de-DE", "ru", "en"}, "Настройки"},
+      {{"en-GB", "ru"}, "Settings"},
+      {{"rue", "uk-UA"}, "Settings"},
+      {{}, "Settings"},
+  };
+  for (const auto& [wanted, text] : cases) {
+    installLanguage(wanted);
+    EXPECT_EQ(tr("Settings"), text) << qPrintable(wanted.join(' '));
+  }
+}
+
+TEST(Language, RussianNounsAgreeWithTheirCounts) {
+  installLanguage({"ru"});
+  const std::pair<std::vector<int>, const char*> cases[] = {
+      {{1, 21, 101, 1001}, "сеть"},
+      {{2, 4, 22, 104}, "сети"},
+      {{0, 5, 11, 12, 14, 20, 111, 1012}, "сетей"},
+  };
+  for (const auto& [counts, noun] : cases) {
+    for (const int count : counts)
+      EXPECT_EQ(tr("%@ · %@ networks", QString("{1|2}"), count),
+                QString("{1|2} · %1 %2").arg(count).arg(noun));
+  }
+}
+
+TEST(Language, RussianCountriesTakeTheirPrepositionAndCase) {
+  installLanguage({"ru"});
+  const std::pair<QString, const char*> cases[] = {
+      {"Нидерланды", "Для сайтов вы в Нидерландах"},
+      {"Кипр", "Для сайтов вы на Кипре"},
+      {tr("another country"), "Для сайтов вы в другой стране"},
+      {"QQ", "Для сайтов вы в стране QQ"},
+  };
+  for (const auto& [country, text] : cases) EXPECT_EQ(tr("Sites see you in %@", country), text);
+}
+
+}  // namespace
+}  // namespace klv::app

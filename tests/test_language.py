@@ -1,0 +1,62 @@
+"""The language switch of the real executable, and the check that keeps the catalogue whole."""
+
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+from lab import wait_for
+from lab.desktop import Session
+from lab.display import VirtualDisplay
+from lab.host import BUILD
+
+COMPILER = Path(__file__).parent.parent / "apps/desktop/language/compile_catalogue.py"
+
+
+def test_the_app_follows_the_desktop_until_a_language_is_chosen(lab):
+    session = Session(lab.host("desktop"))
+    screen = VirtualDisplay(session)
+    app = session.spawn("Kalvoren", env={"LANGUAGE": "ru"})
+    screen.click("Настройки…")
+    screen.click("Язык")
+    screen.click("English")
+
+    assert app.wait() == 0
+    screen.click("Quit Kalvoren")
+    wait_for(lambda: not screen.has_window("Kalvoren"), "the relaunched app to quit")
+
+
+def test_the_pictures_are_in_the_chosen_language(tmp_path):
+    def picture():
+        env = {"HOME": tmp_path, "LANG": "C.UTF-8"}
+        subprocess.run([BUILD / "bin/Kalvoren", "--snapshot", tmp_path], env=env, check=True)
+        return (tmp_path / "60-settings-general-light.png").read_bytes()
+
+    english = picture()
+    preferences = tmp_path / ".config/Kalvoren/preferences.json"
+    preferences.parent.mkdir(parents=True)
+    preferences.write_text('{"AppleLanguages": ["ru"]}')
+    assert picture() != english
+
+
+@pytest.mark.parametrize(
+    "catalogue, fault",
+    [
+        ("%@ of %@\n  %2$@ {а|б|в} %1$in@", None),
+        ("", 'page.cpp:2: error: "%@ of %@" has no translation'),
+        ("%@ of %@\n  %@", 'ru.txt:1: error: the translation of "%@ of %@" has other placeholders'),
+        ("%@ of %@\n  %1$@ %1$@", "has other placeholders"),
+        ("%@ of %@\n  %@ %@ {а|б}", "three|plural|forms"),
+        ("%@ of %@\n  {а|б|в} %@ %@", "three|plural|forms"),
+        ("%@ of %@\n  %@ %@\nGone\n  Нет", 'ru.txt:3: error: nothing uses "Gone"'),
+        ("%@ of %@\nGone\n  Нет", "ru.txt:1: error: expected"),
+    ],
+)
+def test_the_build_names_what_the_catalogue_lacks(tmp_path, catalogue, fault):
+    (tmp_path / "page.cpp").write_text('// tr("No text")\nopen("klv://", \'"\', tr("%@ of "\n  "%@", a, b));')
+    (tmp_path / "ru.txt").write_text(catalogue)
+    table = tmp_path / "table.inc"
+    run = subprocess.run([sys.executable, COMPILER, tmp_path, tmp_path, table], capture_output=True, text=True)
+    assert (run.returncode == 0) == table.exists() == (fault is None), run.stderr
+    assert (fault or "") in run.stderr
