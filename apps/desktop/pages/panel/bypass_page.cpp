@@ -34,7 +34,7 @@ View entryRow(TunnelController& tunnel) {
   const View add = button(tr("Add"), [&tunnel, entry] { entry.add(tunnel); }).enabled([entry] {
     return !entry.input().trimmed().isEmpty();
   });
-  return column({row({entry.field(tunnel).accessibleName(tr("Server")), add}, 6), entry.complaint()}, 6)
+  return column({entry.field(tunnel).accessibleName(tr("Server")), entry.complaint(), trailing({add})}, 8)
       .font(Font::callout);
 }
 
