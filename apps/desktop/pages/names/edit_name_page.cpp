@@ -126,9 +126,10 @@ View actionsSection(const NetContext& context, const std::optional<QString>& exi
       context.pop();
   };
   const auto removal = [context](Live<NetNames::Entry> entry) {
-    return confirmButton(tr("Remove"), [=] -> QCoro::Task<> {
+    const auto remove = [=] -> QCoro::Task<> {
       if (co_await context.net->removeName(entry())) context.pop();
-    });
+    };
+    return confirmButton(tr("Remove"), remove).enabled(context.idle());
   };
   return section({
       text(problem).color(Color::red),

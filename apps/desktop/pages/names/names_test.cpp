@@ -81,6 +81,14 @@ TEST(NameEditor, KeepsWhatIsTypedThroughASyncAndRefusesATakenName) {
   EXPECT_FALSE(screen.sees("Ports must be numbers"));
 }
 
+TEST(NameEditor, RemovingWaitsUntilTheStoreIsFree) {
+  Stage stage = stageOf(previewNetwork());
+  const testing::Screen screen(editNamePage(stage.context, "db"));
+  EXPECT_TRUE(screen.control("Remove")->enabled);
+  stage.context.net->busy = "Syncing…";
+  EXPECT_FALSE(screen.control("Remove")->enabled);
+}
+
 TEST(DomainsPage, AMemberOpensOnlyThisMachinesNames) {
   Stage stage = stageOf(previewNetwork({.admin = false}));
   std::vector<NetRoute> pushed;
