@@ -1,29 +1,31 @@
 #pragma once
 
+#include <array>
+
 #include "apps/desktop/model/network/network_store.h"
 #include "apps/desktop/pages/common/environment.h"
 
-// What the window's checklist and the panel's share.
-
 namespace klv::app {
 
-/// Which of the four steps from a fresh install to a working VPN are done.
-struct SetupProgress {
-  bool extension;
-  bool network;
-  bool server;
-  bool config;
+/// One of the four steps from a fresh install to a working VPN.
+struct SetupStep {
+  int number;
+  QString title;
+  Condition done;
+  Text detail;
+  /// A button while the step can be taken, and otherwise nothing.
+  View action;
 
-  static SetupProgress of(const TunnelController& tunnel, const NetworkStore& net);
+  /// The number, or a tick on green.
+  View mark() const;
+  /// The title, which fades once the step is done.
+  View heading() const;
 };
 
-/// The first server with its flag, or what a server is.
-QString serverStepDetail(const NetworkStore& net);
+/// The panel's checklist has smaller buttons than the window's, and also gives the addresses.
+enum class Checklist { window, panel };
 
-/// The step's number, or a tick on green.
-View stepBadge(int number, Condition done);
-
-/// "Allow" or "Open Settings", or nothing once the extension is active.
-View extensionButton(TunnelController& tunnel, ControlSize size = ControlSize::regular);
+/// For the hub's selected network, which is the one that `openNetwork` must show.
+std::array<SetupStep, 4> setupSteps(const Environment& env, Checklist kind, const Action& openNetwork);
 
 }  // namespace klv::app

@@ -54,17 +54,6 @@ bool isLockedOut(const TunnelController& tunnel) {
   return tunnel.lockInForce && !tunnel.isConnected() && !tunnel.isBusy();
 }
 
-QString extensionDetail(const TunnelController& tunnel) {
-  switch (tunnel.extensionState.value().kind) {
-    case ExtensionState::needsApproval:
-      return tr(
-          "Turn on Kalvoren in System Settings → General → Login Items & Extensions → Network Extensions.");
-    case ExtensionState::active: return tr("Enabled");
-    case ExtensionState::failed: return tunnel.extensionState.value().failure;
-    default: return tr("macOS asks once to let Kalvoren route traffic.");
-  }
-}
-
 QString pendingText(const ConfigSummary& pending) {
   return tr(
       "This Mac becomes %@ via %@. It applies the next time you turn Kalvoren on, or now: the VPN restarts "

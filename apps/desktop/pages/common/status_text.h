@@ -27,9 +27,6 @@ bool canSwitch(const TunnelController& tunnel);
 /// The tunnel is down, and its lock still keeps the internet away until the user turns the VPN off.
 bool isLockedOut(const TunnelController& tunnel);
 
-/// What the set-up says under its first step.
-QString extensionDetail(const TunnelController& tunnel);
-
 /// What a configuration that waits will change, and when.
 QString pendingText(const ConfigSummary& pending);
 
