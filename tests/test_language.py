@@ -14,30 +14,30 @@ from lab.host import BUILD
 COMPILER = Path(__file__).parent.parent / "apps/desktop/language/compile_catalogue.py"
 
 
-def test_the_app_follows_the_desktop_until_a_language_is_chosen(lab):
+def test_choosing_russian_relaunches_the_app_in_russian(lab):
     session = Session(lab.host("desktop"))
     screen = VirtualDisplay(session)
-    app = session.spawn("Kalvoren", env={"LANGUAGE": "ru"})
-    screen.click("Настройки…")
-    screen.click("Язык")
-    screen.click("English")
+    app = session.spawn("Kalvoren")
+    screen.click("Settings…")
+    screen.click("Language", "combo box")
+    screen.press("End", "Return")
 
     assert app.wait() == 0
-    screen.click("Quit Kalvoren")
+    screen.click("Выйти из Kalvoren")
     wait_for(lambda: not screen.has_window("Kalvoren"), "the relaunched app to quit")
 
 
-def test_the_pictures_are_in_the_chosen_language(tmp_path):
+def test_the_pictures_follow_the_desktop_unless_a_language_is_chosen(tmp_path):
     def picture():
-        env = {"HOME": tmp_path, "LANG": "C.UTF-8"}
+        env = {"HOME": tmp_path, "LANG": "C.UTF-8", "LANGUAGE": "de:ru"}
         subprocess.run([BUILD / "bin/Kalvoren", "--snapshot", tmp_path], env=env, check=True)
         return (tmp_path / "60-settings-general-light.png").read_bytes()
 
-    english = picture()
+    russian = picture()
     preferences = tmp_path / ".config/Kalvoren/preferences.json"
     preferences.parent.mkdir(parents=True)
-    preferences.write_text('{"AppleLanguages": ["ru"]}')
-    assert picture() != english
+    preferences.write_text('{"AppleLanguages": ["en"]}')
+    assert picture() != russian
 
 
 @pytest.mark.parametrize(
