@@ -39,10 +39,12 @@ def main():
     print(f"Medians of {arguments.rounds}. {_describe_machine()}.\n", flush=True)
     with Lab() as lab:
         run = Run(lab, arguments.rounds)
-        for name in arguments.sections or _SECTIONS:
-            print(f"Measuring: {name}\n", file=sys.stderr)
-            _SECTIONS[name].measure(run)
-        run.print_targets()
+        try:
+            for name in arguments.sections or _SECTIONS:
+                print(f"Measuring: {name}\n", file=sys.stderr)
+                _SECTIONS[name].measure(run)
+        finally:
+            run.print_targets()
 
 
 main()
