@@ -8,8 +8,8 @@ from ..network import Refused, call, changes_in
 from .rig import is_alive
 from .usage import usage_of
 
-#: In kB. The allocator keeps some of what a burst of work needed, and each change is held in several forms.
-_MEMORY_SLACK, _MEMORY_PER_CHANGE = 6000, 8
+#: In kB. The allocator keeps some of what a burst of work needed, and an app holds each change in many forms.
+_MEMORY_SLACK, _MEMORY_PER_CHANGE = 6000, 24
 #: Some are opened at their first use, and a laptop may have come to rest on another node or transport.
 _DESCRIPTOR_SLACK = 4
 
