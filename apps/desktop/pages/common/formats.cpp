@@ -16,7 +16,9 @@ constexpr QStringView dash = u"—";
 /// The desktop's, where that speaks the interface language, since it also knows the region's habits.
 QLocale userLocale() {
   const QLocale ofLanguage(interfaceLanguage());
-  return QLocale::system().language() == ofLanguage.language() ? QLocale::system() : ofLanguage;
+  // By name: the system's own locale writes figures as LC_NUMERIC does, whatever the language.
+  const QLocale ofDesktop(QLocale::system().name());
+  return ofDesktop.language() == ofLanguage.language() ? ofDesktop : ofLanguage;
 }
 
 icu::Locale icuLocale() { return {qPrintable(userLocale().name())}; }
