@@ -106,7 +106,7 @@ void TunnelController::recordProbe(std::optional<double> rtt) {
   const QString node = summary.value()->nodeName;
   if (silent) {
     Notifier(desktop_).post("node", tr("%@ isn't responding", node),
-                            killSwitch == KillSwitch::off
+                            killSwitch == KillSwitch::off || !lockInForce
                                 ? tr("Apps may go out without the VPN until it is back.")
                                 : tr("Internet is paused until it is back. Your IP stays hidden."));
   } else {

@@ -207,6 +207,14 @@ TEST_F(Controller, ReportsASilentNodeAndItsReturn) {
   EXPECT_TRUE(notifications->shown["node"].startsWith("Berlin isn't responding"));
 }
 
+TEST_F(Controller, PromisesNoHiddenAddressWhileARuleKeepsTheLockOff) {
+  tunnel->bypass = std::vector<BypassRule>{{.value = "203.0.113.8"}};
+  connect();
+  pass(16s);
+  EXPECT_EQ(notifications->shown["node"],
+            "Berlin isn't responding | Apps may go out without the VPN until it is back.");
+}
+
 TEST_F(Controller, ProbesTheNewNodeAfterAHotSwitch) {
   connect();
   system->answering = {Ipv4(10, 42, 1, 1)};
