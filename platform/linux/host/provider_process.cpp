@@ -134,6 +134,8 @@ void ProviderProcess::end() {
 
 Error ProviderProcess::reap() {
   const pid_t pid = std::exchange(pid_, 0);
+  // A pid of 0 would signal the host's own process group.
+  if (pid == 0) return {"The tunnel ended unexpectedly"};
   int status = 0;
   ::kill(pid, SIGKILL);
   TEMP_FAILURE_RETRY(::waitpid(pid, &status, 0));
