@@ -2,7 +2,9 @@
 #include <deque>
 
 #include <gmock/gmock.h>
+#include <sys/socket.h>
 
+#include "core/base/unique_fd.h"
 #include "core/bridge/klv.h"
 #include "core/engine/testing/dns_samples.h"
 #include "core/engine/testing/echo_node.h"
@@ -187,8 +189,25 @@ TEST_P(Carried, AnAddressIsReportedBeforeTheAnswerThatHoldsIt) {
   EXPECT_EQ(device.take(2), (std::vector<Bytes>{line("192.0.2.1"), response}));
 }
 
+/// Where a TLS tunnel's node would be: it takes connections and never says a word.
+UniqueFd silent_front(const EchoNode& node) {
+  const auto endpoint = config::TunnelConfig::parse(node.config()).value().peer.tls.value().endpoint;
+  const auto address = transport::SocketAddress::of(endpoint.host, endpoint.port).value();
+  UniqueFd socket(::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC, 0));
+  EXPECT_EQ(::bind(socket.get(), address.data(), address.size()), 0);
+  EXPECT_EQ(::listen(socket.get(), 8), 0);
+  return socket;
+}
+
+class Used : public ::testing::TestWithParam<uint8_t> {};
+
+// The engine's own TLS finds no node, or one that never answers its handshake, so it is stopped while it
+// connects or waits to connect again.
+INSTANTIATE_TEST_SUITE_P(Tunnel, Used,
+                         ::testing::Values(KLV_TRANSPORT_UDP, KLV_TRANSPORT_TLS, KLV_TRANSPORT_HOST_STREAM));
+
 // The sanitizers are the judges: a callback after the stop would reach a device that is gone.
-TEST_P(Carried, ThreadsMayUseItAtOnceAndStopItUnderLoad) {
+TEST_P(Used, ThreadsMayUseItAtOnceAndStopItUnderLoad) {
   const std::vector<Bytes> packets = {
       ip_packet(1380), ip_packet(1380), to_server(dns_query("wiki.internal")),
       from_server(dns_response("example", {{"", engine::dns::Type::a, {192, 0, 2, 1}}}))};
@@ -205,8 +224,10 @@ TEST_P(Carried, ThreadsMayUseItAtOnceAndStopItUnderLoad) {
   const auto start_use_and_stop = [&] {
     for (int round = 0; round < 4; ++round) {
       EchoNode own_node;
+      const bool is_tls = GetParam() == KLV_TRANSPORT_TLS;
+      const UniqueFd front = is_tls && round % 2 ? silent_front(own_node) : UniqueFd();
       Device device(own_node, GetParam());
-      if (round % 2) device.wait_until_up();
+      if (!is_tls && round % 2) device.wait_until_up();
       std::vector<std::jthread> users;
       for (int thread = 1; thread <= 3; ++thread) users.emplace_back(use, std::ref(device), thread);
     }
