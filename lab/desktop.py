@@ -94,6 +94,11 @@ class Session:
         *lines, _unfinished = self._notifications.read_text().split("\n")
         return [tuple(shown) for shown in dict(map(json.loads, lines)).values() if shown]
 
+    def notified(self):
+        """The (title, body) of each notification that was shown, in order, also of those that have gone."""
+        *lines, _unfinished = self._notifications.read_text().split("\n")
+        return [tuple(shown) for _, shown in map(json.loads, lines) if shown]
+
     def dismiss_notifications(self):
         self._notifications.write_text("")
 

@@ -164,6 +164,7 @@ def test_always_on_returns_as_it_was_last_switched(lab, home, laptop, app):
     assert not capture.packets(outgoing=True, destination=lab.site.address)
     app.tunnel(status="connected", node="oslo", pending=None, error=None)
     wait_for(lambda: laptop.notifications() == [], "the notice of the drop to go")
+    assert ("The VPN dropped", PAUSED) in laptop.notified()
 
 
 def test_nothing_leaks_between_the_stop_and_the_start_of_a_reconnect(lab, home, laptop, app):
