@@ -95,8 +95,11 @@ QCoro::Task<> TunnelController::connect() {
 
   const auto alive = lifetime_.watch();
   const platform::Profile profile = profileFor(*config);
+  const std::optional<platform::Profile> previous = profile_.value();
   profile_ = profile;
   Result<> done = co_await desktop_.vpn->save(profile);
+  // The system goes on keeping the profile that it had.
+  if (alive && !done && profile_.value() == profile) profile_ = previous;
   if (alive && done) done = co_await desktop_.vpn->start();
   if (!alive) co_return;
   if (done) {

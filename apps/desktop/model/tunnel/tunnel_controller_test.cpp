@@ -42,6 +42,8 @@ TEST_F(Controller, RefusesToStartWithoutAConfigOrAProfile) {
   tunnel->toggle();
   EXPECT_EQ(error(), "disk full");
   EXPECT_EQ(tunnel->icon, MenuBarIcon::error);
+  tunnel->disconnect();
+  EXPECT_THAT(vpn->orders, IsEmpty());
 
   desktop.preferences->remove("config");
   tunnel->toggle();
