@@ -73,6 +73,15 @@ def test_a_change_restarts_only_the_service_that_reads_it(node):
     assert (second["obfuscation"], restarted) == (node.read("/tmp/other.conf"), ["klv-node.service"])
     assert run_again(node, "--time-zone", "Europe/Berlin")[1] == ["klv-agent.service"]
 
+    node.run("rm /var/lib/kalvoren/node.key")
+    rekeyed, restarted = run_again(node, "--time-zone", "Europe/Berlin")
+    assert (rekeyed["node_key"] != first["node_key"], restarted) == (True, ["klv-agent.service"])
+
+    units = [f"/etc/systemd/system/{unit}" for unit in SERVICES]
+    node.run("; ".join(f"echo '# edited' >>{unit}" for unit in units))
+    assert run_again(node, "--time-zone", "Europe/Berlin")[1] == ["klv-agent.service"]
+    assert ["# edited" in node.read(unit) for unit in units] == [True, False]
+
     node.run("rm /etc/kalvoren/tls.key && date +%s >/etc/kalvoren/tls.crt.issued")
     third, restarted = run_again(node)
     assert restarted == SERVICES

@@ -46,22 +46,21 @@ Result<std::string> read_given_params(const fs::path& file) {
   return text;
 }
 
-/// Returns the node's key.
-Result<PublicKey> prepare_folders(const InitArgs& args) {
+Result<> make_folders(const InitArgs& args) {
   for (const fs::path& folder : {args.state, args.etc}) {
     KLV_TRY(with_context(make_private_folder(folder), "create {}", folder));
   }
-  if (const fs::path file = agent::node_key_file(args.state); !is_there(file)) {
-    KLV_TRY(write_atomic(file, SecretKey::generate().seed()));
-  }
-  const SecretKey key = KLV_TRY(agent::read_node_key(args.state));
-  if (args.operator_key) KLV_TRY(agent::add_operator(args.state, *args.operator_key));
-  KLV_TRY(agent::migrate(args.state));
-  KLV_TRY(make_folder(agent::obfs_dir(args.etc)));
-  return key.public_key();
+  return {};
 }
 
-// Each of the next three says whether it changed anything.
+// Each of the next four says whether it changed anything.
+
+Result<bool> settle_node_key(const fs::path& state) {
+  const fs::path file = agent::node_key_file(state);
+  if (is_there(file)) return false;
+  KLV_TRY(write_atomic(file, SecretKey::generate().seed()));
+  return true;
+}
 
 Result<bool> settle_params(const fs::path& file, const std::optional<std::string>& given) {
   const bool settled =
@@ -120,10 +119,16 @@ Result<std::string> run(agent::Runner& runner, const InitArgs& args) {
   if (!args.no_systemd) services.emplace(KLV_TRY(Services::plan(runner, args)));
 
   Description node{.server_name = proto::server_name(args.public_host)};
-  node.node_key = KLV_TRY(prepare_folders(args));
+  Restarts restarts;
+  KLV_TRY(make_folders(args));
+  // The agent reads its key only when it starts.
+  restarts.agent |= KLV_TRY(settle_node_key(args.state));
+  node.node_key = KLV_TRY(agent::read_node_key(args.state)).public_key();
+  if (args.operator_key) KLV_TRY(agent::add_operator(args.state, *args.operator_key));
+  KLV_TRY(agent::migrate(args.state));
+  KLV_TRY(make_folder(agent::obfs_dir(args.etc)));
   node.wg_key = KLV_TRY(agent::ensure_interface(runner, args.wg_interface, args.wg_port, args.state));
 
-  Restarts restarts;
   restarts.fronts |= KLV_TRY(settle_params(main_obfs_file(args), given_params));
   node.obfuscation = KLV_TRY(read_utf8(main_obfs_file(args)));
 
