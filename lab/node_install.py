@@ -6,6 +6,7 @@ from .host import BUILD
 from .waiting import wait_for
 
 PROGRAM = "/usr/local/bin/klv-node"
+SERVICES = ["klv-node.service", "klv-agent.service"]
 
 
 def upload_node(server, path=PROGRAM):
@@ -43,13 +44,24 @@ def import_network(server, network):
     wait_for_node(server)
 
 
-def add_node(server, network, *init_options):
-    """All that it takes to make a fresh server a node of the network, under the server's name."""
-    options = ["--operator", network.operator, *init_options]
+def service_starts(server):
+    """A value for each of the node's services that changes whenever it is started."""
+    wait_for_node(server)
+    return {unit: server.unit_property(unit, "InvocationID") for unit in SERVICES}
+
+
+def node_options(server, network):
+    """The options of `klv-node init` that make the server a node of the network."""
+    options = ["--operator", network.operator]
     if network.obfuscation:
         server.write("/tmp/obfs.conf", network.obfuscation, 0o600)
         options += ["--obfs-file", "/tmp/obfs.conf"]
-    description = install_node(server, *options)
+    return options
+
+
+def add_node(server, network, *init_options):
+    """All that it takes to make a fresh server a node of the network, under the server's name."""
+    description = install_node(server, *node_options(server, network), *init_options)
     network.add_node(description, server.name)
     import_network(server, network)
     return description

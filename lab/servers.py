@@ -10,6 +10,7 @@ from .waiting import wait_for
 from .wiring import ip
 
 _EMULATED_PATIENCE = 600
+_SSH_PATIENCE = 60
 
 
 class SshKey:
@@ -61,18 +62,33 @@ class VirtualServer(Systemd, Machine):
         )
         self._qemu = chassis.spawn(
             *"qemu-system-x86_64 -accel tcg -cpu max -smp 2 -m 512 -nodefaults -display none -serial stdio".split(),
-            *["-no-reboot", "-kernel", image / "vmlinuz", "-initrd", image / "initrd", "-append", settings],
+            *["-kernel", image / "vmlinuz", "-initrd", image / "initrd", "-append", settings],
             *["-drive", f"file={image}/disk.img,format=raw,if=virtio,snapshot=on"],
             *"-device virtio-net-pci,netdev=n,romfile= -netdev tap,id=n,ifname=tap0,script=no,downscript=no".split(),
         )
-        self._qemu.wait_until(lambda: self.succeeds("true"), "sshd to answer", _EMULATED_PATIENCE)
+        self._wait_for_boot()
+
+    def _wait_for_boot(self, after=None):
+        def booted():
+            answer = self.run("cat /proc/sys/kernel/random/boot_id", check=False, timeout=_SSH_PATIENCE)
+            return answer.returncode == 0 and answer.stdout != after
+
+        self._qemu.wait_until(booted, "sshd to answer", _EMULATED_PATIENCE)
         wait_for(lambda: self.succeeds("systemctl is-active multi-user.target"), "the boot to end", _EMULATED_PATIENCE)
+
+    def reboot(self):
+        """An orderly restart. The disk survives it, since qemu resets the machine rather than ending."""
+        boot = self.read("/proc/sys/kernel/random/boot_id")
+        self.run("systemctl reboot", check=False)
+        self._wait_for_boot(after=boot)
 
     def run(self, *command, timeout=_EMULATED_PATIENCE, **options):
         return super().run(*command, timeout=timeout, **options)
 
     def _start(self, words, **options):
         settings = ["StrictHostKeyChecking=no", "LogLevel=error", "ConnectTimeout=20", "BatchMode=yes"]
+        # So that a connection to a machine that has gone down ends, rather than hangs.
+        settings += ["ServerAliveInterval=5", "ServerAliveCountMax=6"]
         # One connection serves all commands: a key exchange is slow on an emulated processor.
         settings += ["ControlMaster=auto", "ControlPath=/run/ssh-control", "ControlPersist=yes"]
         settings += ["UserKnownHostsFile=/run/known_hosts", f"IdentityFile={self.lab.ssh_key.path}"]

@@ -1,9 +1,11 @@
 """A node that `klv-node init` has set up, at work under its units' sandboxes."""
 
+import json
+
 from lab import wait_for
 from lab.bare_tunnel import BareTunnel
 from lab.network import Network
-from lab.node_install import add_node, wait_for_node
+from lab.node_install import add_node, init_command, node_options, service_starts, wait_for_node
 
 
 def assert_carries_traffic(device, server):
@@ -28,9 +30,19 @@ def test_a_device_joins_and_carries_traffic_also_after_a_reboot(lab):
     assert server.succeeds("systemctl is-active klv-cert.timer")
 
 
-def test_a_device_carries_traffic_through_the_kernels_wireguard(lab):
+def test_the_kernels_wireguard_carries_traffic_after_a_second_run_and_a_reboot(lab):
     cafe, server = lab.lan("cafe"), lab.virtual_server("kernel-exit")
     network = Network.create(cafe.host("admin"))
-    add_node(server, network)
+    description = add_node(server, network)
     assert "wireguard" in server.output("ip -details link show klv0").split()
-    assert_carries_traffic(network.admit(cafe.host("phone")), server)
+    phone = network.admit(cafe.host("phone"))
+    assert_carries_traffic(phone, server)
+
+    before = service_starts(server)
+    assert json.loads(server.output(*init_command(server, *node_options(server, network)))) == description
+    assert service_starts(server) == before
+
+    server.reboot()
+    wait_for_node(server)
+    assert "wireguard" in server.output("ip -details link show klv0").split()
+    assert_carries_traffic(phone, server)

@@ -5,23 +5,16 @@ import socket
 
 import pytest
 
-from lab.node_install import PROGRAM, init_command, install_node, upload_node, wait_for_node
+from lab.node_install import PROGRAM, SERVICES, init_command, install_node, service_starts, upload_node
 
-SERVICES = ["klv-node.service", "klv-agent.service"]
 UNITS = [*SERVICES, "klv-cert.timer"]
-
-
-def starts(server):
-    """A value for each service that changes whenever it is started."""
-    wait_for_node(server)
-    return {unit: server.unit_property(unit, "InvocationID") for unit in SERVICES}
 
 
 def run_again(server, *options):
     """What `init` prints, and which services it has restarted."""
-    before = starts(server)
+    before = service_starts(server)
     description = json.loads(server.output(*init_command(server, *options)))
-    return description, [unit for unit, start in starts(server).items() if start != before[unit]]
+    return description, [unit for unit, start in service_starts(server).items() if start != before[unit]]
 
 
 def pin_on_the_wire(server):
@@ -42,7 +35,7 @@ def test_a_fresh_server_gets_its_sandboxed_units_and_a_second_run_changes_nothin
     server = lab.server("fresh")
     upload_node(server)
     line = server.run(*init_command(server, "--country", "DE")).stdout
-    before = starts(server)
+    before = service_starts(server)
 
     description = json.loads(line)
     assert " ".join(description) == "node_key wg_key endpoints tls_pin tls_server_name country time_zone obfuscation"
@@ -60,7 +53,7 @@ def test_a_fresh_server_gets_its_sandboxed_units_and_a_second_run_changes_nothin
     assert server.output("find /etc/kalvoren /var/lib/kalvoren -type f -perm /077") == "/etc/kalvoren/tls.crt"
 
     assert server.run(*init_command(server, "--country", "DE")).stdout == line
-    assert starts(server) == before
+    assert service_starts(server) == before
 
 
 def test_a_change_restarts_only_the_service_that_reads_it(node):
@@ -105,11 +98,11 @@ def test_a_refused_run_leaves_the_node_as_it_was(node, options, sentence):
     node.write("/tmp/junk.conf", "Jc = many\n")
     node.write("/tmp/comments.conf", "# nothing\n\n")
     files = "find /etc/kalvoren /var/lib/kalvoren /etc/systemd/system -type f -exec sha256sum {} +"
-    before = node.output(files), starts(node)
+    before = node.output(files), service_starts(node)
 
     result = node.run(*init_command(node, *options), check=False)
     assert (result.returncode, result.stdout) == (1, "") and sentence in result.stderr
-    assert (node.output(files), starts(node)) == before
+    assert (node.output(files), service_starts(node)) == before
 
 
 def test_a_failed_run_is_finished_by_the_next(lab):
