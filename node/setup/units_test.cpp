@@ -53,6 +53,26 @@ TEST(InitArgs, ReadersFindBothFrontsOnAnyPorts) {
   }
 }
 
+TEST(Units, EachValueStandsInItsPlace) {
+  InitArgs args = usual();
+  std::tie(args.wg_port, args.udp_port, args.tls_port) = std::tuple(4000, 4001, 4002);
+  const std::string agent = must(agent_unit(args, "eth0"));
+  EXPECT_THAT(agent, HasSubstr("\nExecStart=/usr/local/bin/klv-node agent --state /var/lib/kalvoren --etc "
+                               "/etc/kalvoren --wg-interface klv0 --wg-port 4000 --listen 127.0.0.1:7001 "
+                               "--exit-out-if eth0\n"));
+  EXPECT_THAT(agent, HasSubstr("\nReadWritePaths=/var/lib/kalvoren /etc/kalvoren /run\n"));
+  EXPECT_THAT(must(agent_unit(args, std::nullopt)), HasSubstr(" --listen 127.0.0.1:7001\n"));
+
+  const std::string fronts = must(fronts_unit(args));
+  EXPECT_THAT(fronts, HasSubstr(" --udp-listen 0.0.0.0:4001 --tls-listen 0.0.0.0:4002 --upstream "
+                                "127.0.0.1:4000\nLoadCredential=obfs.conf:/etc/kalvoren/obfs.conf\n"));
+  EXPECT_THAT(fronts, HasSubstr("\nLoadCredential=obfsd:/etc/kalvoren/obfs.d\n"));
+
+  EXPECT_THAT(must(cert_units(args.binary, "a.example", args.etc)).service,
+              HasSubstr("\nExecStart=/usr/local/bin/klv-node cert --domain a.example --etc /etc/kalvoren "
+                        "--restart klv-node.service\n"));
+}
+
 TEST(Units, TheFrontsPortsAreReadBackPastComments) {
   const std::string unit = "# was: --udp-listen 0.0.0.0:1\n" + must(fronts_unit(usual()));
   EXPECT_EQ(port_in_unit(unit, "--udp-listen"), 51821);
