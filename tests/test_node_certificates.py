@@ -67,12 +67,15 @@ def test_the_daily_unit_gets_a_trusted_certificate_for_the_same_key_and_renews_i
     assert "certificate is fresh; nothing to do" in node.cert().stdout
     assert node.files() == issued
 
+    # A new account has no valid authorization that the authority could reuse, so it must validate again.
     refuse = "INPUT -p tcp --dport 443 -j REJECT --reject-with tcp-reset"
-    server.run(f"iptables -I {refuse}")
+    server.run(f"rm {ETC}/acme-account.json && iptables -I {refuse}")
     assert f"Failed to connect to {server.address}:443" in node.cert("--force").stderr
     server.run(f"iptables -D {refuse}")
-    assert node.files() == issued and server.output("ls /run/kalvoren/acme") == ""
-    assert node.is_trusted()
+    kept = node.files()
+    assert {name for name in kept if kept[name] != issued[name]} == {"acme-account.json"}
+    assert server.output("ls /run/kalvoren/acme") == "" and node.is_trusted()
+    issued = kept
 
     server.write(f"{ETC}/tls.crt.issued", str(int(time.time()) - SIXTY_DAYS))
     assert "systemctl restart absent.service failed" in node.cert("--restart", "absent.service").stderr
