@@ -6,6 +6,7 @@
 #include "core/api/node_client.h"
 #include "core/api/operations.h"
 #include "core/api/validity.h"
+#include "core/base/lookup.h"
 #include "core/proto/changes.h"
 #include "core/proto/paths.h"
 
@@ -33,14 +34,28 @@ Result<GuestLimits> guest_limits(const Request& request, const State& state, con
   return limits;
 }
 
-Result<CreateInvite> invite_terms(const Request& request, const State& state, const PublicKey& key) {
+/// The signer's key, unless the network does not know it: an admin key that was never approved, or is no
+/// longer, gives way to this device's own.
+Result<SecretKey> invite_signer(const Request& request, const State& state) {
+  const auto given = KLV_TRY(request.key<SecretKey>("signer_key"));
+  if (state.authority(given.public_key()) != Role::none) return given;
+  const auto device = request.key<SecretKey>("device_secret");
+  return device && state.authority(device->public_key()) == Role::member ? *device : given;
+}
+
+/// A member may only invite for its own person, which is therefore the one it means.
+Result<CreateInvite> invite_terms(const Request& request, const State& state, const PublicKey& signer,
+                                  const PublicKey& key) {
   const std::string role = request.optional_text("role").value_or("member");
   if (role != "member" && role != "guest") return fail("unknown role {}", role);
 
   const auto [expires, uses] = Validity::requested_by(request);
   CreateInvite terms{key, KLV_TRY(redeeming_node(request, state)), expires, uses};
+  const Device* member = state.authority(signer) == Role::member ? lookup(state.devices, signer) : nullptr;
   if (const auto user = request.optional_text("user")) {
     terms.user = KLV_TRY(UserId::from_hex(*user));
+  } else if (member) {
+    terms.user = member->user;
   } else if (role == "guest") {
     terms.guest = KLV_TRY(guest_limits(request, state, terms.node));
   }
@@ -72,9 +87,10 @@ Result<netstate::Operation> revocation(const Request& request) {
 
 Result<Json> create_invite(const Request& request) {
   Draft draft = KLV_TRY(Draft::open(request));
-  const auto signer = KLV_TRY(request.key<SecretKey>("signer_key"));
+  const auto signer = KLV_TRY(invite_signer(request, draft.state()));
   const auto secret = SecretKey::generate();
-  const CreateInvite terms = KLV_TRY(invite_terms(request, draft.state(), secret.public_key()));
+  const CreateInvite terms =
+      KLV_TRY(invite_terms(request, draft.state(), signer.public_key(), secret.public_key()));
   const Hash change =
       KLV_TRY(draft.apply(signer, terms, "the invite was not applied (only admins can invite)"));
 
