@@ -228,5 +228,18 @@ TEST(Config, KeepsTheOldestExitAsTheDefaultAndEveryValueOnItsLine) {
   EXPECT_EQ(owner.send(chosen)["config"], config);
 }
 
+TEST(Sync, AsksEveryNodeAtOnceAndNamesEachThatFailed) {
+  const Json created =
+      send({{"op", "create_network"}, {"name", "Home"}, {"owner", "Ann"}, {"device_name", "laptop"}});
+  Caller owner(created);
+  const Json sync = {{"op", "sync"}, {"key", created["device_key"]}};
+  EXPECT_EQ(owner.send(sync)["error"], "no node with a TLS endpoint");
+
+  for (const char* name : {"first", "second", "third"})
+    owner.send({{"op", "add_node"}, {"init", testing::init_of(name)}, {"name", name}});
+  EXPECT_EQ(owner.send(sync)["error"],
+            "first: Connection refused; second: Connection refused; third: Connection refused");
+}
+
 }  // namespace
 }  // namespace klv::api
