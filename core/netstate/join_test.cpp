@@ -96,6 +96,24 @@ TEST(Join, AForkCannotOustADeviceThatAnAdminHasSeen) {
       });
 }
 
+//  base ── "admin" adds east ──────┐
+//      └── "admin 2" adds west ───┴── both at the next free address and pool
+TEST(Addresses, OfTwoConcurrentClaimsEveryCopyIgnoresTheSameOne) {
+  Story base;
+  base.sign("root", AddAdmin{key("admin 2")});
+  std::vector<std::string> standing;
+  for_every_tie_break(
+      base, [](Story& s) { s.add_node("east"); }, [](Story& s) { s.add_node("west", "admin 2"); },
+      [&](Story s) {
+        const bool east = s.role("east") == Role::node, west = s.role("west") == Role::node;
+        ASSERT_NE(east, west);
+        standing.push_back(east ? "east" : "west");
+        EXPECT_TRUE(s.counts(s.add_node(east ? "west" : "east"))) << "the other can be added again";
+      });
+  for (size_t round = 0; round + 1 < standing.size(); round += 2)
+    EXPECT_EQ(standing[round], standing[round + 1]) << "round " << round / 2;
+}
+
 //  base ── the pool moves to grow
 //      └── ann joins from the old one
 TEST(Pools, OnlyGrowAndKeepTheirAddresses) {

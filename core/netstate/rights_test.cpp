@@ -96,18 +96,22 @@ TEST(Rights, AddingAgainRevivesNothingThatWasVoid) {
       });
 }
 
-//  ann invites her phone ── one of the removals
-//                       └── the node, not having heard, lets the phone in
+//  ann or eve invites the phone ── one of the removals
+//                              └── the node, not having heard, lets the phone in
 TEST(Rights, AJoinIsVoidBesideTheRemovalOfAnythingThatItRestsOn) {
   Story base;
   base.add_member("ann");
-  const Ticket ticket = base.invite("ann", {.user = base.user("ann")});
-  for (const Operation& removal :
-       std::vector<Operation>{RevokeInvite{ticket.id}, RevokeDevice{key("ann")}, RevokeUser{base.user("ann")},
-                              RemoveNode{key("node")}}) {
+  base.sign("root", AddAdmin{key("eve")});
+  const Ticket by_ann = base.invite("ann", {.user = base.user("ann")}), by_eve = base.invite("eve");
+  const std::tuple<Ticket, std::string_view, Operation> cases[] = {
+      {by_ann, "admin", RevokeInvite{by_ann.id}},      {by_ann, "admin", RevokeDevice{key("ann")}},
+      {by_ann, "admin", RevokeUser{base.user("ann")}}, {by_ann, "admin", RemoveNode{key("node")}},
+      {by_eve, "root", RemoveAdmin{key("eve")}},
+  };
+  for (const auto& [ticket, remover, removal] : cases) {
     SCOPED_TRACE(removal.index());
     for_every_tie_break(
-        base, [&](Story& s) { s.sign("admin", removal); }, [&](Story& s) { s.join(ticket, "phone"); },
+        base, [&](Story& s) { s.sign(remover, removal); }, [&](Story& s) { s.join(ticket, "phone"); },
         [&](const Story& s) {
           EXPECT_EQ(s.role("phone"), Role::none);
           EXPECT_FALSE(s.state().invites.at(ticket.id).is_active(Story::now));
