@@ -16,11 +16,15 @@ void Driver::read() {
   const ssize_t size = ::read(STDIN_FILENO, buffer, sizeof buffer);
   if (size <= 0) return QCoreApplication::exit();
   unread_.append(buffer, size);
+  // A click runs the event loop, which would otherwise hand over the next request before this one is done:
+  // the "Confirm" of a two-step button would be looked for before the first click.
+  input_.setEnabled(false);
   for (qsizetype end = 0; (end = unread_.indexOf('\n')) >= 0;) {
     const QJsonObject request = QJsonDocument::fromJson(unread_.first(end)).object();
     unread_.remove(0, end + 1);
     serve(request);
   }
+  input_.setEnabled(true);
 }
 
 QCoro::Task<> Driver::serve(QJsonValue request) {

@@ -14,7 +14,8 @@ namespace klv::testing {
 
 /// Lets a test steer this process, one JSON object to a line: {"id": 1, "op": "tunnel.toggle", ...} on
 /// standard input, {"id": 1, "result": ...} or {"id": 1, "error": "..."} on standard output. The end of the
-/// input ends the event loop.
+/// input ends the event loop. Requests begin in the order that they come: the next is read once this one has
+/// been answered, or waits for a task.
 class Driver {
  public:
   using Answer = Result<QJsonValue>;
