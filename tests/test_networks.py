@@ -109,7 +109,9 @@ def test_a_second_user_joins_connects_is_revoked_and_joins_again(rig):
     assert bob.output("ls", f"{bob.home}/.local/share/Kalvoren/networks/removed").startswith(joined["id"])
     bob.app.call("tunnel.connect")
     wait_for(lambda: bob.machine.seen_as() == rig.two.address, "the same exit with the new keys")
+    # The lock refuses every connection until the tunnel is down.
     bob.app.call("tunnel.disconnect")
+    bob.app.tunnel(status="disconnected")
 
     code = bob.app.call("net.request_admin")["admin_code"]
     ann.app.call("net.approve_admin", code=code, root=rig.created["phrase"])
