@@ -4,6 +4,7 @@ import dataclasses
 import subprocess
 
 from .host import LocalMachine
+from .waiting import wait_for
 
 
 def ip(host, *lines):
@@ -57,6 +58,9 @@ class Uplink:
         way = f"dev {self.interface} metric {self.metric}"
         routes = (f"route add default via {gateway} {way}" for gateway in self.subnet.addresses(1))
         ip(host, *self.subnet.assign(self.number, self.interface), *routes)
+        # Until the link's own address has passed its check for duplicates, neither it nor its route is settled.
+        settled = ("ip", "-6", "address", "show", "dev", self.interface, "scope", "link", "-tentative")
+        wait_for(lambda: host.output(*settled), f"the link-local address of {host.name}'s {self.interface}")
         host.uplinks.append(self)
         host.address, host.address6 = host.uplinks[0].subnet.addresses(host.uplinks[0].number)
 
