@@ -23,6 +23,11 @@ class Systemd:
     def unit_property(self, unit, name):
         return self.output("systemctl", "show", "--value", f"--property={name}", unit)
 
+    def unit_properties(self, unit, *names):
+        """Read at one moment, as a dict."""
+        lines = self.output("systemctl", "show", f"--property={','.join(names)}", unit).splitlines()
+        return dict(line.split("=", 1) for line in lines)
+
     def journal(self, unit=None):
         return self.output("journalctl", "--no-pager", *(["--unit", unit] if unit else []), check=False)
 

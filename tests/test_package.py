@@ -126,7 +126,13 @@ def test_install_join_upgrade_and_remove(lab, home, desktop, next_package):
     prompt = PasswordPrompt(session, "Kalvoren")
     screen.click("VPN")
     prompt.allow()
-    wait_for(lambda: desktop.unit_property("kalvoren-tunnel", "MainPID") not in ("0", host), "the new extension")
+
+    def new_extension_runs():
+        # Its process exists a moment before it is the extension: the unit is active only after the exec.
+        unit = desktop.unit_properties("kalvoren-tunnel", "MainPID", "ActiveState")
+        return unit["ActiveState"] == "active" and unit["MainPID"] not in ("0", host)
+
+    wait_for(new_extension_runs, "the new extension")
     desktop.run(f"cmp /proc/$(systemctl show -P MainPID kalvoren-tunnel)/exe /{BUNDLE}/bin/{EXTENSION}")
 
     # The tunnel's key is in the keyring, so the desktop is asked to unlock that.
