@@ -3,12 +3,24 @@
 #include "apps/desktop/model/tunnel/tunnel_controller.h"
 
 namespace klv::app {
+namespace {
+
+/// A reply that lacks one of them is refused before any of it is stored.
+Result<> holdsTexts(const QJsonObject& reply, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    if (!reply[key].isString()) return failure(tr("bad reply"));
+  }
+  return {};
+}
+
+}  // namespace
 
 QCoro::Task<bool> NetworkStore::create(QString name, QString owner, QString deviceName) {
   co_return co_await perform(tr("Creating the network…"), [&] -> Step {
     const QJsonObject request = {
         {"op", "create_network"}, {"name", name}, {"owner", owner}, {"device_name", deviceName}};
     const QJsonObject reply = KLV_CO_TRY(co_await NetCore::run(request, services_->core));
+    KLV_CO_TRY(holdsTexts(reply, {"network_id", "copy", "admin_key", "device_key", "wg_private"}));
     const QString id = reply["network_id"].toString();
     KLV_CO_TRY(storeSecret(Secret::admin, id, reply["admin_key"]));
     KLV_CO_TRY(storeSecret(Secret::device, id, reply["device_key"]));
@@ -45,8 +57,10 @@ std::optional<LinkInfo> NetworkStore::linkInfo(const QString& link) {
   if (!reply) return std::nullopt;
   LinkInfo info{reply->value("name").toString()};
   for (const QJsonValue node : reply->value("nodes").toArray()) {
-    const QString country = node["country"].toString();
-    info.nodes << node["name"].toString() + (country.isEmpty() ? "" : " · " + country);
+    QStringList line;
+    if (node["name"].isString()) line << node["name"].toString();
+    if (const QString country = node["country"].toString(); !country.isEmpty()) line << country;
+    info.nodes << line.join(" · ");
   }
   return info;
 }
@@ -86,6 +100,7 @@ QCoro::Task<bool> NetworkStore::isStillAccepted() {
 }
 
 Result<> NetworkStore::enter(const QJsonObject& reply) {
+  KLV_TRY(holdsTexts(reply, {"network_id", "copy", "device_key", "wg_private", "config"}));
   const QString id = reply["network_id"].toString();
   KLV_TRY(storeSecret(Secret::device, id, reply["device_key"]));
   KLV_TRY(storeSecret(Secret::wg, id, reply["wg_private"]));

@@ -70,13 +70,17 @@ QCoro::Task<bool> NetworkStore::revokeInvite(const NetSummary::Invite& invite) {
 QCoro::Task<bool> NetworkStore::requestAdmin() {
   co_return co_await perform(tr("Creating an admin key…"), [&] -> Step {
     if (!stored_.networkID) co_return {};
-    const auto held = KLV_CO_TRY(secret(Secret::admin));
-    auto key = services_->core({{"op", "public_code"}, {"secret", held.value_or("")}});
-    if (!key) {
-      key = services_->core({{"op", "new_admin_key"}});
-      KLV_CO_TRY(storeSecret(Secret::admin, *stored_.networkID, KLV_CO_TRY(key).value("secret")));
+    if (const auto held = KLV_CO_TRY(secret(Secret::admin))) {
+      const auto known = co_await NetCore::run({{"op", "public_code"}, {"secret", *held}}, services_->core);
+      if (known && known->value("code").isString()) {
+        adminRequestCode = known->value("code").toString();
+        co_return {};
+      }
     }
-    adminRequestCode = key->value("code").toString();
+    const QJsonObject made = KLV_CO_TRY(co_await NetCore::run({{"op", "new_admin_key"}}, services_->core));
+    if (!made["code"].isString()) co_return failure(tr("bad reply"));
+    KLV_CO_TRY(storeSecret(Secret::admin, *stored_.networkID, made["secret"]));
+    adminRequestCode = made["code"].toString();
     co_return {};
   });
 }

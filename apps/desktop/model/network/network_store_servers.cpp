@@ -20,8 +20,10 @@ QCoro::Task<bool> NetworkStore::addServer(SSHTarget target, HostKey hostKey, Ser
     }
 
     busy = tr("Sending the network to the node…");
-    KLV_CO_TRY(
-        co_await SSHInstaller::importLog(target, hostKey, QByteArray::fromBase64(stored_.copy->toLatin1())));
+    const auto log = QByteArray::fromBase64Encoding(stored_.copy.value_or("").toLatin1(),
+                                                    QByteArray::AbortOnBase64DecodingErrors);
+    if (!log || log.decoded.isEmpty()) co_return failure(tr("no log"));
+    KLV_CO_TRY(co_await SSHInstaller::importLog(target, hostKey, log.decoded));
     refreshTunnel();
     co_return {};
   });

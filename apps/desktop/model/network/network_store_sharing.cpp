@@ -59,7 +59,9 @@ QCoro::Task<bool> NetworkStore::unshare(NetSummary::Node node, ServedNetwork net
 }
 
 std::optional<ShareInfo> NetworkStore::shareInfo(const QString& code) {
-  const auto reply = NetCore::call({{"op", "share_info"}, {"link", code}});
+  const QString pasted = code.trimmed();
+  if (!pasted.startsWith("klv://share/")) return std::nullopt;
+  const auto reply = NetCore::call({{"op", "share_info"}, {"link", pasted}});
   const auto info = NetCore::decode<ShareInfo>(reply.value_or(QJsonObject()));
   return info ? std::optional(*info) : std::nullopt;
 }
@@ -67,8 +69,8 @@ std::optional<ShareInfo> NetworkStore::shareInfo(const QString& code) {
 QCoro::Task<bool> NetworkStore::adoptShared(QString link, QString name) {
   co_return co_await perform(tr("Adding the shared server…"), [&] -> Step {
     const QString admin = KLV_CO_TRY(adminKey(tr("Only an admin of this network can add servers.")));
-    const QJsonObject request = {
-        {"op", "adopt_shared"}, {"admin_key", admin}, {"link", link}, {"name", name}};
+    QJsonObject request = {{"op", "adopt_shared"}, {"admin_key", admin}, {"link", link.trimmed()}};
+    if (const QString chosen = name.trimmed(); !chosen.isEmpty()) request["name"] = chosen;
     // Not an `edit`, since the code is spent now. What a quiet sync may have brought meanwhile comes again.
     const QJsonObject reply = KLV_CO_TRY(co_await askInBackground(request));
     KLV_CO_TRY(save(reply, stored_));
