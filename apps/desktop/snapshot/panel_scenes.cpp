@@ -2,6 +2,7 @@
 #include "apps/desktop/snapshot/sample_tunnel.h"
 #include "apps/desktop/snapshot/scenes.h"
 #include "apps/desktop/snapshot/stage.h"
+#include "apps/desktop/support/localization.h"
 
 namespace klv::app::Snapshot {
 namespace {
@@ -37,7 +38,7 @@ std::vector<Scene> scenes() {
        {.status = disconnected,
         .summary = config,
         .killSwitch = KillSwitch::always,
-        .error = "Couldn't reach node1 over UDP. Try TLS 443."}},
+        .error = tr("Couldn't reach %@ over UDP. Try TLS 443.", config.nodeName)}},
       {"8-settings", {.status = connected, .summary = config}, PanelPage::settings},
       {"9-location", {.status = connected, .summary = config}, PanelPage::location},
       {"10-location-ok",

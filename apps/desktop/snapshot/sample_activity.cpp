@@ -50,6 +50,14 @@ ActivityMonitor::Preview sampleActivity() {
   }};
 }
 
-void sendMailDirect(TunnelController& tunnel) { tunnel.setDirect("mail", "Mail", true); }
+void sendMailDirect(TunnelController& tunnel) {
+  // With the servers that it was seen to reach, as the tunnel would have learned them.
+  QStringList seen;
+  for (const ActivityApp& app : sampleActivity().apps) {
+    if (app.id != "mail") continue;
+    for (const ActivityConnection& connection : app.connections) seen.append(connection.remote);
+  }
+  tunnel.setDirect("mail", "Mail", true, seen);
+}
 
 }  // namespace klv::app::Snapshot

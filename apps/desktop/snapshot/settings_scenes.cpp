@@ -1,4 +1,5 @@
 #include "apps/desktop/pages/settings/settings_tabs.h"
+#include "apps/desktop/snapshot/sample_activity.h"
 #include "apps/desktop/snapshot/sample_tunnel.h"
 #include "apps/desktop/snapshot/scenes.h"
 #include "apps/desktop/snapshot/stage.h"
@@ -6,7 +7,9 @@
 namespace klv::app::Snapshot {
 
 void renderSettings(Album& album) {
-  const Stage stage(connectedTunnel());
+  Stage stage(connectedTunnel());
+  // As the activity pictures show it.
+  sendMailDirect(stage.tunnel);
   album.add("60-settings-general", generalSettings(stage.context), settingsWidth);
   album.add("61-settings-connection", connectionSettings(stage.context), settingsWidth);
   album.add("62-settings-apps", directAppsSettings(stage.context), settingsWidth);
