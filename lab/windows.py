@@ -61,11 +61,6 @@ class Windows(Driver):
         for click in [self.start("window.click", name=title, near=near) for title in (name, "Confirm")]:
             click.result()
 
-    def pick(self, name, item):
-        """Opens a pop-up picker, and chooses from it."""
-        self.click(name)
-        self.call("window.click", name=item)
-
     def type(self, name, text, near=None):
         """Replaces what the field holds."""
         self.wait_until_enabled(name, near)
