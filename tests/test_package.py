@@ -68,12 +68,15 @@ def test_the_programs_are_hardened(unpacked, program):
 
 
 @pytest.mark.parametrize("program", PROGRAMS[1:])
-def test_our_own_code_guards_its_stack_and_its_branches(program):
+def test_our_own_code_guards_its_stack_its_branches_and_its_copies(program):
     # The static C library has such guards in any case, so look at one of our functions, by its unstripped name.
     symbols = output("nm", "--defined-only", BUILD / program)
     function = re.search(r"_ZN3klv12write_atomic\w+span\w+", symbols)[0]
     code = output("objdump", f"--disassemble={function}", BUILD / program)
     assert "%fs:0x28" in code and "endbr64" in code
+    if program != "bin/klv-node":
+        # Here only our own code is linked statically, so every checked call into the C library is ours.
+        assert "_chk@" in output("readelf", "--wide", "--dyn-syms", BUILD / program)
 
 
 def network_settings(machine):
