@@ -39,7 +39,7 @@ View heading(const NetContext& context, Live<NetSummary> summary) {
     return !net->busy.value() && net->hasNodes();
   });
   return section({
-      column({text(summary[&NetSummary::name]).font(Font::title), text(summary[summaryLine]).secondary()}, 2)
+      column({text(summary[&NetSummary::name]).font(Font::title), text(summary[summaryLine]).secondary()}, 4)
           .padding(0, 4),
       when([net] { return net->tunnelUsesNetwork(); },
            label("checkmark.circle.fill", tr("This Mac's internet goes through this network"))
