@@ -1,6 +1,8 @@
 #include "apps/desktop/kit/kit.h"
 
 #include <QImage>
+#include <QPointer>
+#include <QScrollBar>
 
 #include <gmock/gmock.h>
 
@@ -83,6 +85,62 @@ TEST(Kit, EverythingWorksFromTheKeyboardInReadingOrder) {
   EXPECT_EQ(days(), 7);
   ASSERT_TRUE(screen.click("30"));
   EXPECT_EQ(screen.control("Days")->value, "30");
+}
+
+TEST(Kit, AnUpdateKeepsTheScrollPositionAndAnOpenMenu) {
+  std::vector<Person> listed;
+  for (int i = 0; i < 40; ++i) listed.push_back({i, "Person " + QString::number(i)});
+  QProperty<std::vector<Person>> people(listed);
+  QProperty<std::vector<int>> offered({1, 7, 30});
+  const State<int> days(1);
+  const auto dayChoices =
+      choices(days, [&] { return offered.value(); }, [](int n) { return QString::number(n); });
+  const auto personRow = [](Live<Person> person) { return text(person[&Person::name]); };
+  Window window(
+      column({labeled("Days", popUp(dayChoices)), form({section({each(people, &Person::id, personRow)})})}),
+      {.width = 400, .height = 300});
+  window.open();
+  const User user([&] { return &window.widget(); });
+  QScrollBar& bar = *window.widget().findChild<QScrollBar*>();
+  ASSERT_GT(bar.maximum(), 0);
+  bar.setValue(bar.maximum() / 2);
+  ASSERT_TRUE(user.click("Days"));
+
+  const int scrolled = bar.value();
+  listed.front().name = "Ann";
+  listed.push_back({40, "Last"});
+  people = listed;
+  offered = {1, 7, 30, 90};
+  EXPECT_TRUE(user.sees("Ann"));
+  EXPECT_EQ(bar.value(), scrolled);
+  ASSERT_TRUE(user.click("30"));
+  EXPECT_EQ(days(), 30);
+}
+
+TEST(Kit, AClosedWindowAsksNothingAndAWindowKeepsItsWidth) {
+  QProperty<QString> name("Ann");
+  int asked = 0;
+  Window window(column({text([&] {
+                          ++asked;
+                          return name.value();
+                        }),
+                        text("x").lines(1)}),
+                {.width = 300});
+  window.open();
+  const User user([&] { return window.isOpen() ? &window.widget() : nullptr; });
+  ASSERT_TRUE(user.sees("Ann"));
+  const QPointer<QWidget> shown = &window.widget();
+  window.close();
+  ASSERT_TRUE(testing::eventually([&] { return shown.isNull(); }));
+  const int before = asked;
+  name = QString(2000, u'w');
+  testing::settle();
+  EXPECT_EQ(asked, before);
+
+  window.open();
+  ASSERT_TRUE(user.sees("www"));
+  EXPECT_GT(asked, before);
+  EXPECT_EQ(window.widget().width(), 300);
 }
 
 TEST(Kit, ACoveredPageDisappearsButKeepsItsState) {
