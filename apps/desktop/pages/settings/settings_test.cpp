@@ -31,6 +31,18 @@ TEST_F(Settings, AServerIsAddedOnceAndARefusedTextStays) {
   EXPECT_EQ(tunnel.bypass.value()[0].value, "mail.example.org");
 }
 
+TEST_F(Settings, ADirectAppThatIsGoneKeepsItsNameAndGoesBackToTheVPN) {
+  tunnel.directApps =
+      std::vector<DirectApp>{{.path = "/nowhere/maps.desktop", .name = "Maps", .ips = {"8.8.8.8"}},
+                             {.path = "/nowhere/editor.desktop", .name = "Editor"}};
+  const testing::Screen screen(directAppsSettings(stage.context));
+  EXPECT_THAT(screen.texts().mid(1, 5),
+              ElementsAre("Maps", "Reveals your location", "Back to VPN", "Editor", "Back to VPN"));
+  ASSERT_TRUE(screen.click("Back to VPN", "Maps") && screen.click("Back to VPN", "Editor"));
+  EXPECT_TRUE(screen.sees("None: every app goes through the VPN."));
+  EXPECT_TRUE(tunnel.directApps.value().empty());
+}
+
 TEST_F(Settings, OnlyAnotherLanguageIsStoredAndRelaunches) {
   platform::Preferences& preferences = *stage.desktop.preferences;
   int relaunches = 0;
@@ -45,6 +57,21 @@ TEST_F(Settings, OnlyAnotherLanguageIsStoredAndRelaunches) {
   EXPECT_THAT(choose("Русский"), ElementsAre("ru"));
   EXPECT_THAT(choose("System"), ElementsAre());
   EXPECT_EQ(relaunches, 2);
+}
+
+TEST_F(Settings, TheConnectionTabFollowsTheControllerWhereverItChanges) {
+  const testing::Screen screen(connectionSettings(stage.context));
+  EXPECT_TRUE(screen.sees("internet stops until it is back"));
+  tunnel.killSwitch = KillSwitch::always;
+  EXPECT_TRUE(screen.sees("The VPN starts by itself"));
+  EXPECT_FALSE(screen.sees("Some changes apply after a reconnect"));
+
+  tunnel.pendingRestart = true;
+  EXPECT_TRUE(screen.control("Reconnect Now")->enabled);
+  tunnel.status = TunnelStatus::disconnected;
+  EXPECT_FALSE(screen.control("Reconnect Now")->enabled);
+  tunnel.pendingRestart = false;
+  EXPECT_FALSE(screen.control("Reconnect Now"));
 }
 
 TEST_F(Settings, TheReportHoldsStatesAndCounts) {
