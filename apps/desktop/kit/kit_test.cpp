@@ -143,6 +143,28 @@ TEST(Kit, AClosedWindowAsksNothingAndAWindowKeepsItsWidth) {
   EXPECT_EQ(window.widget().width(), 300);
 }
 
+TEST(Kit, OnlyTheKeyboardsFocusIsRingedInTheAccent) {
+  Window window(column({button("One", {}), button("Two", {})}, 8).padding(20), {.width = 300});
+  window.open();
+  const User user([&] { return &window.widget(); });
+  const auto ringed = [&] {
+    const QImage shot = window.widget().grab().toImage();
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor pixel = shot.pixelColor(x, y);
+        count += pixel.red() > 150 && pixel.green() < 150 && pixel.red() - pixel.blue() > 100;
+      }
+    }
+    return count;
+  };
+  ASSERT_TRUE(user.click("One"));
+  EXPECT_EQ(ringed(), 0);
+  ASSERT_TRUE(user.press("Tab"));
+  EXPECT_TRUE(user.control("One")->focused);
+  EXPECT_GT(ringed(), 100);
+}
+
 TEST(Kit, ACoveredPageDisappearsButKeepsItsState) {
   const State<bool> covered;
   QStringList events;
