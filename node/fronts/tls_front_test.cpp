@@ -179,16 +179,24 @@ TEST_F(TlsFrontTest, OnlyTheAgentsRequestsPassThroughAndUnchanged) {
   start();
   Bytes body(3 << 20);
   random.fill(body);
-  const std::string request = "any /_klv/x HTTP/1.1\r\n\r\n" + std::string(text_of(body));
+  const std::string request = "PUT /_klv/x HTTP/1.1\r\n\r\n" + std::string(text_of(body));
   TlsClient client = connect();
   client.write(request);
   client.close();
   EXPECT_TRUE(client.read_to_end() == request);
 
-  for (const char* other : {"GET /_klv HTTP/1.1\r\n\r\n", "GET  /_klv/\r\n\r\n", "GET\r\nX /_klv/\r\n\r\n"}) {
+  const std::pair<std::string_view, std::string_view> others[] = {
+      {"GET /_klv HTTP/1.1\r\n\r\n", "404"},
+      {"GET  /_klv/\r\n\r\n", "404"},
+      {"GET\r\nX /_klv/\r\n\r\n", "400"},
+      // The web server would refuse these methods on any path, so the agent's must get the same page.
+      {"get /_klv/x HTTP/1.1\r\n\r\n", "400"},
+      {"PROPFIND /_klv/x HTTP/1.1\r\n\r\n", "400"},
+  };
+  for (const auto& [other, status] : others) {
     client = connect();
     client.write(other);
-    EXPECT_THAT(client.read_to_end(), StartsWith("HTTP/1.1 40")) << other;
+    EXPECT_THAT(client.read_to_end(), StartsWith(fmt::format("HTTP/1.1 {}", status))) << other;
   }
 }
 

@@ -63,12 +63,15 @@ Task<Result<>> send_error_page(TlsStream& client, std::string_view status, Insta
 Task<Result<>> serve(TlsStream& client, Bytes received, const transport::SocketAddress& agent,
                      const Limits& limits) {
   co_await read_head(client, received, limits.web_exchange);
-  if (tls_front::is_for_agent(received)) {
+  const bool has_method = tls_front::has_method(received);
+  // The agent answers what it does not serve with the 404 page, so a request that the web server would
+  // refuse for its method alone must never reach it: "/_klv/" would stand out from every other path.
+  if (has_method && tls_front::is_for_agent(received)) {
     auto connection = co_await TcpStream::connect(agent, after(limits.agent_connect));
     if (connection)
       co_return co_await pass_through(client, *connection, received, after(limits.pass_through));
   }
-  const std::string_view status = tls_front::has_method(received) ? not_found : bad_request;
+  const std::string_view status = has_method ? not_found : bad_request;
   co_return co_await send_error_page(client, status, after(limits.web_exchange));
 }
 
