@@ -1,5 +1,6 @@
 #include "node/fronts/udp_front.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "core/base/testing/results.h"
@@ -109,6 +110,23 @@ TEST(SessionTable, KeepsASessionWhoseClientSpokeWithinTheIdleTime) {
   EXPECT_FALSE(table.expire(client, start + 180s));
   EXPECT_TRUE(table.expire(client, start + 181s));
   EXPECT_TRUE(table.admit(client, 0, start + 182s)->is_new);
+}
+
+TEST(SessionTable, AFloodOfRefusedClientsLeavesOneWarningAMinute) {
+  const node::Instant start;
+  SessionTable table(*SocketAddress::parse("127.0.0.1:9"), {.udp_sessions = 1});
+  ASSERT_TRUE(table.admit(*SocketAddress::parse("192.0.2.1:9"), 0, start));
+  const auto refuse_many = [&](node::Instant now) {
+    ::testing::internal::CaptureStdout();
+    for (uint16_t port = 10; port < 1000; ++port) {
+      EXPECT_FALSE(table.admit(*SocketAddress::parse(fmt::format("192.0.2.2:{}", port)), 0, now));
+    }
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    return std::ranges::count(log, '\n');
+  };
+  EXPECT_EQ(refuse_many(start), 1);
+  EXPECT_EQ(refuse_many(start + 59s), 0);
+  EXPECT_EQ(refuse_many(start + 60s), 1);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 namespace klv::udp_front {
 
+using namespace std::chrono_literals;
 using transport::SocketAddress;
+
+constexpr auto between_warnings = 60s;
 
 size_t SessionTable::likely_codec(const SocketAddress& client) const {
   const std::lock_guard lock(mutex_);
@@ -21,17 +24,23 @@ std::optional<SessionTable::Admitted> SessionTable::admit(const SocketAddress& c
     return Admitted{found->second, false};
   }
   if (sessions_.size() >= limits_.udp_sessions) {
-    logger.warn("udp session limit reached, dropping a client");
+    if (may_warn(now)) logger.warn("udp session limit reached, dropping new clients for now");
     return std::nullopt;
   }
   auto socket = node::upstream_socket(upstream_);
   if (!socket) {
-    logger.warn("cannot open upstream socket", {{"e", socket.error()}});
+    if (may_warn(now)) logger.warn("cannot open upstream socket", {{"e", socket.error()}});
     return std::nullopt;
   }
   const auto session = sessions_[client] = std::make_shared<Session>(std::move(*socket), codec, now);
   logger.debug("udp session", {{"sessions", sessions_.size()}});
   return Admitted{session, true};
+}
+
+bool SessionTable::may_warn(Instant now) {
+  if (now < quiet_until_) return false;
+  quiet_until_ = now + between_warnings;
+  return true;
 }
 
 bool SessionTable::expire(const SocketAddress& client, Instant now) {

@@ -50,8 +50,12 @@ class SessionTable {
   const transport::SocketAddress upstream_;
   const node::Limits limits_;
 
+  /// Says whether a refusal may be logged now: a flood of new clients must not flood the log too.
+  bool may_warn(Instant now);
+
   mutable std::mutex mutex_;
   std::unordered_map<transport::SocketAddress, std::shared_ptr<Session>, BytesHash> sessions_;
+  Instant quiet_until_;
 };
 
 }  // namespace klv::udp_front
