@@ -48,6 +48,10 @@ function(klv_library)
       add_dependencies(threaded_tests ${name}_test)
       set_tests_properties(${name} PROPERTIES LABELS threaded)
     endif()
+    if(KLV_SANITIZE MATCHES "thread")
+      set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/thread-sanitizer.supp")
+    endif()
   endif()
 endfunction()
 
