@@ -10,6 +10,7 @@ namespace klv::api {
 template <class Map>
 std::vector<const typename Map::value_type*> sorted_by(const Map& map, auto rank) {
   std::vector<const typename Map::value_type*> entries;
+  entries.reserve(map.size());
   for (const auto& entry : map) entries.push_back(&entry);
   std::ranges::sort(entries, {}, [&](const auto* entry) { return std::pair(rank(*entry), entry->first); });
   return entries;

@@ -37,7 +37,7 @@ Result<GuestLimits> guest_limits(const Request& request, const State& state, con
 /// The signer's key, unless the network does not know it: an admin key that was never approved, or is no
 /// longer, gives way to this device's own.
 Result<SecretKey> invite_signer(const Request& request, const State& state) {
-  const auto given = KLV_TRY(request.key<SecretKey>("signer_key"));
+  auto given = KLV_TRY(request.key<SecretKey>("signer_key"));
   if (state.authority(given.public_key()) != Role::none) return given;
   const auto device = request.key<SecretKey>("device_secret");
   return device && state.authority(device->public_key()) == Role::member ? *device : given;

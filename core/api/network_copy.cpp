@@ -19,6 +19,8 @@ struct StoredCopy {
 
 Result<StoredCopy> stored_copy(const Request& request) {
   const std::string kind = request.optional_text("kind").value_or(std::string(log_kind));
+  // A JSON string is never `empty()`, which asks about containers.
+  // NOLINTNEXTLINE(*-container-size-empty)
   if (kind == bundle_kind && request["copy"] == "") return fail("empty bundle");
   const std::string text = KLV_TRY(request.text("copy"));
   if (kind != log_kind && kind != bundle_kind) return fail("unknown copy kind {}", kind);

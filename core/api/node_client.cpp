@@ -51,6 +51,7 @@ std::vector<Result<Response>> ask_all(std::span<const Question> questions, std::
   {
     // Leaving this block stops the threads and waits for them.
     std::vector<std::jthread> askers;
+    askers.reserve(questions.size());
     for (size_t i = 0; i < questions.size(); ++i) {
       askers.emplace_back([&, i](std::stop_token stop) {
         outcomes[i] = ask(questions[i].server, path, questions[i].body, stop);

@@ -153,6 +153,7 @@ class Reader {
   void get(std::variant<Ts...>& value) {
     const auto tag = read<uint8_t>();
     size_t index = 0;
+    // NOLINTNEXTLINE(*-assignment-in-if-*): the tag's own type is read
     if (!((index++ == tag && (value = read<Ts>(), true)) || ...)) reject("unknown tag");
   }
   template <HasLastValue T>

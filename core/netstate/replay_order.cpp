@@ -32,6 +32,7 @@ std::vector<Index> replay_order(const Graph& graph, const Rights& rights) {
   std::ranges::sort(witness_and_place);
 
   std::vector<Index> order;
+  order.reserve(witness_and_place.size());
   for (const auto& [_, place] : witness_and_place) order.push_back(keys[place].index);
   return order;
 }

@@ -72,6 +72,7 @@ std::string network_json(const NetworkId& id, const Net& net) {
 
 Answer networks(const Call& call) {
   std::vector<std::string> objects;
+  objects.reserve(call.node.nets.size());
   for (const auto& [id, net] : call.node.nets) objects.push_back(network_json(id, net));
   return {json_response(fmt::format("[{}]", fmt::join(objects, ",")))};
 }

@@ -23,7 +23,8 @@ Choices choices(Selection&& selection, Options options, Title title) {
       return options;
     }
   };
-  const Binding<typename decltype(list())::value_type> binding(selection);
+  // The lambdas below keep a copy, whatever `selection` is.
+  const Binding<typename decltype(list())::value_type> binding(selection);  // NOLINT(*-unnecessary-copy-*)
   const auto titles = [=] {
     QStringList all;
     for (const auto& option : list()) all.append(std::invoke(title, option));

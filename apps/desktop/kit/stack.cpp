@@ -98,7 +98,7 @@ void Column::arrange(const QRect& content) {
   int y = content.top();
   for (Node* node : nodes()) {
     const int width = node->widthIn(content.width());
-    const int extra = node->flex().fillsHeight ? spare / static_cast<int>(stretching--) : 0;
+    const int extra = node->flex().fillsHeight && stretching > 0 ? spare / static_cast<int>(stretching--) : 0;
     const int height = std::max(0, node->heightAt(width) + extra);
     node->place({content.left() + offset(align_, width, content.width()), y, width, height});
     spare -= extra;

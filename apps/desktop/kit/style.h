@@ -20,6 +20,8 @@ struct Color {
 
   constexpr Color opacity(double factor) const {
     const auto fade = [factor](uint32_t argb) {
+      // Neither is negative, so adding a half rounds.
+      // NOLINTNEXTLINE(*-incorrect-roundings)
       return static_cast<uint32_t>((argb >> 24) * factor + 0.5) << 24 | (argb & 0xFFFFFF);
     };
     return {fade(light), fade(dark)};

@@ -6,7 +6,7 @@
 
 #include "core/base/files.h"
 
-struct _GKeyFile;
+struct _GKeyFile;  // NOLINT(*-reserved-identifier): GLib's own name for it
 
 namespace klv::platform {
 

@@ -114,7 +114,7 @@ QString setUpCommand(const SSHTarget& target, const Options& options, const QStr
 Result<QJsonObject> nodeDescription(const QString& output) {
   const QStringList lines = output.split('\n');
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    const QJsonObject object = QJsonDocument::fromJson(line->toUtf8()).object();
+    QJsonObject object = QJsonDocument::fromJson(line->toUtf8()).object();
     if (line->startsWith('{') && object.contains("node_key")) return object;
   }
   return failure(tr("klv-node init printed no node description:\n%@", outputTail(output)));

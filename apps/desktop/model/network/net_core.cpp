@@ -15,7 +15,7 @@ Result<QJsonObject> call(const QJsonObject& request) {
 
   const QJsonDocument document = QJsonDocument::fromJson(answer.get());
   if (!document.isObject()) return fail("bad reply");
-  const QJsonObject reply = document.object();
+  QJsonObject reply = document.object();
   if (!reply["ok"].toBool()) return failure(reply["error"].toString("unknown error"));
   return reply;
 }

@@ -13,7 +13,7 @@ std::optional<QString> BypassRule::normalize(const QString& text) {
 
   QString location = text.trimmed().toLower();
   if (location.contains("://")) location = location.section("://", 1);
-  const QString host = location.section('/', 0, 0).section(':', 0, 0);
+  QString host = location.section('/', 0, 0).section(':', 0, 0);
   const QString rest = location.section('/', 1);
 
   if (number.match(rest).hasMatch()) {

@@ -35,7 +35,7 @@ View monogram(const QString& name, int side) {
 View appIcon(const platform::Desktop& desktop, const QString& path, const QString& name, int side) {
   const auto application = desktop.applications->at(path);
   const QString source = application ? application->icon : QString();
-  const QIcon found = source.startsWith(u'/') ? QIcon(source) : QIcon::fromTheme(source);
+  QIcon found = source.startsWith(u'/') ? QIcon(source) : QIcon::fromTheme(source);
   return found.isNull() ? monogram(name, side) : icon([found] { return found; }, side);
 }
 
