@@ -42,7 +42,6 @@ template <std::integral T>
 std::optional<T> parse_number(std::string_view text) {
   T value{};
   const char* end = text.data() + text.size();
-  // NOLINTNEXTLINE(*-stringview-data-usage): bounded by `end`
   const auto [stop, error] = std::from_chars(text.data(), end, value);
   if (error != std::errc() || stop != end) return std::nullopt;
   return value;

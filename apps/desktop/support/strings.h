@@ -8,7 +8,6 @@
 
 namespace klv::inline support {
 
-// NOLINTNEXTLINE(*-suspicious-stringview-data-usage): the size goes with it
 inline QString qstr(std::string_view utf8) { return QString::fromUtf8(utf8.data(), std::ssize(utf8)); }
 inline QString qstr(const Error& error) { return qstr(error.message); }
 

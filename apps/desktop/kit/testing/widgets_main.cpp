@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-/// Fontconfig keeps its configuration until the process ends.
+/// Fontconfig keeps its configuration until the process ends. The sanitizer looks for this name.
+// NOLINTNEXTLINE(*-reserved-identifier)
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
 int main(int argc, char** argv) {

@@ -40,7 +40,7 @@ Result<SSHSession> SSHSession::open(const SSHTarget& target, const HostKey& host
 }
 
 Result<QString> SSHSession::writeFile(const QString& name, const QString& content, mode_t mode) const {
-  const QString path = folder_->filePath(name);
+  QString path = folder_->filePath(name);
   KLV_TRY(
       with_context(write_atomic(path.toStdString(), content.toStdString(), mode), "{}", path.toStdString()));
   return path;
