@@ -1,5 +1,8 @@
 #include "core/api/network_copy.h"
 
+#include <deque>
+#include <mutex>
+
 #include "core/api/json.h"
 #include "core/netstate/guest_view.h"
 #include "core/proto/changes.h"
@@ -27,6 +30,43 @@ Result<StoredCopy> stored_copy(const Request& request) {
   return StoredCopy{kind == bundle_kind, KLV_TRY(base64::decode(text))};
 }
 
+/// The app sends the same copy with one request after another, and checking every signature again is most of
+/// what reading a large log costs. So the latest logs that were read whole are kept by the hash of their file
+/// form, with their states; each caller gets a copy of its own, since a log is for one thread at a time.
+class ReadLogs {
+ public:
+  Result<Log> read(ByteView bytes) {
+    const Hash key = Hash::of({bytes});
+    {
+      const std::lock_guard lock(mutex_);
+      const auto found = std::ranges::find(read_, key, &Entry::key);
+      if (found != read_.end()) return found->log;
+    }
+    Log log = KLV_TRY(Log::from_bytes(bytes));
+    log.state();
+    const std::lock_guard lock(mutex_);
+    if (read_.size() == kept) read_.pop_front();
+    read_.push_back({key, log});
+    return log;
+  }
+
+ private:
+  static constexpr size_t kept = 2;
+
+  struct Entry {
+    Hash key;
+    Log log;
+  };
+
+  std::mutex mutex_;
+  std::deque<Entry> read_;
+};
+
+Result<Log> read_whole(ByteView bytes) {
+  static ReadLogs logs;
+  return logs.read(bytes);
+}
+
 Json reply_of(std::string_view kind, ByteView bytes, const NetworkId& network) {
   return {{"kind", kind}, {"copy", base64::encode(bytes)}, {"network_id", network.to_hex()}};
 }
@@ -35,7 +75,7 @@ Json reply_of(std::string_view kind, ByteView bytes, const NetworkId& network) {
 
 Result<NetworkCopy> NetworkCopy::read(const Request& request, std::string_view keyless) {
   const auto [is_bundle, bytes] = KLV_TRY(stored_copy(request));
-  if (!is_bundle) return of_log(KLV_TRY(Log::from_bytes(bytes)));
+  if (!is_bundle) return of_log(KLV_TRY(read_whole(bytes)));
 
   Bundle bundle = KLV_TRY(proto::decode_changes(bytes));
   const auto guest = KLV_TRY(request.identity("device"));
@@ -71,7 +111,7 @@ Json NetworkCopy::to_reply() const {
 Result<Log> read_log(const Request& request, std::string_view for_guests) {
   const auto [is_bundle, bytes] = KLV_TRY(stored_copy(request));
   if (is_bundle) return fail("{}", for_guests);
-  Log log = KLV_TRY(Log::from_bytes(bytes));
+  Log log = KLV_TRY(read_whole(bytes));
   if (log.size() == 0) return fail("no genesis");
   return log;
 }

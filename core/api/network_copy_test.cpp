@@ -1,5 +1,6 @@
 #include "core/api/network_copy.h"
 
+#include "core/api/json.h"
 #include "core/base/testing/results.h"
 #include "core/netstate/testing/story.h"
 
@@ -25,6 +26,22 @@ TEST(NetworkCopy, TakesFromANodeOnlyTheNetworkOfTheLinkWithTheDeviceInIt) {
   EXPECT_EQ(error_of(NetworkCopy::receive(log, asked, Story::key("stranger"))),
             "this copy does not show this device as a guest of the network");
   EXPECT_EQ(error_of(NetworkCopy::receive({}, asked, Story::key("laptop"))), "no genesis");
+}
+
+TEST(NetworkCopy, AChangedCopyIsReadAnewThoughTheOneBeforeWasKept) {
+  Story story;
+  story.join(story.invite(), "phone");
+  Bytes file = story.log.to_bytes();
+  const auto read = [&] {
+    const nlohmann::json fields = {{"kind", "log"}, {"copy", base64::encode(file)}};
+    return NetworkCopy::read(Request(fields));
+  };
+
+  for (int again = 0; again < 2; ++again) EXPECT_EQ(must(read()).log()->heads(), story.log.heads());
+  file.back() ^= 1;
+  EXPECT_FALSE(read());
+  file.back() ^= 1;
+  EXPECT_TRUE(read());
 }
 
 }  // namespace
