@@ -12,12 +12,16 @@ namespace {
 
 using netstate::Change;
 
-/// A request with our heads, and with whatever someone at `their_heads` lacks.
-Result<proto::SyncRequest> sync_request(const Shared& shared, const NetworkId& network,
+/// A request with our heads, and with whatever someone at `their_heads` lacks. A node that was removed while
+/// the round went on is told nothing: it has to go on carrying its devices with the old state until they
+/// have moved.
+Result<proto::SyncRequest> sync_request(const Shared& shared, const NetworkId& network, const Peer& peer,
                                         std::span<const Hash> their_heads) {
   return shared.read([&](const NodeCore& node) -> Result<proto::SyncRequest> {
     const auto net = node.nets.find(network);
     if (net == node.nets.end()) return fail("network no longer served");
+    const netstate::State* state = net->second.core.state();
+    if (!state || !state->nodes.contains(peer.key)) return fail("no longer in the network");
     const netstate::Log& log = net->second.core.log();
     auto lacking = their_heads.empty() ? std::vector<Change>() : log.missing(their_heads);
     return proto::SyncRequest::sign(network, node.identity.key, unix_now(), log.heads(), std::move(lacking));
@@ -49,7 +53,7 @@ std::vector<Peer> peers(const netstate::State& state, const PublicKey& self) {
   for (const auto& [key, node] : state.nodes) {
     const auto endpoint = proto::tls_endpoint(node.contact.endpoints);
     if (key != self && endpoint && node.contact.tls_pin) {
-      others.push_back({node.name, {*endpoint, *node.contact.tls_pin}});
+      others.push_back({key, node.name, {*endpoint, *node.contact.tls_pin}});
     }
   }
   return others;
@@ -62,12 +66,12 @@ Result<> sync_with(Shared& shared, const NetworkId& network, const Peer& peer, c
     return answer;
   };
 
-  const Response answer = KLV_TRY(send(KLV_TRY(sync_request(shared, network, {}))));
+  const Response answer = KLV_TRY(send(KLV_TRY(sync_request(shared, network, peer, {}))));
   take_in(shared, network, KLV_TRY(proto::decode_changes(answer.body)));
 
   const auto their_heads =
       proto::parse_heads_header(proto::http::header(answer.headers, proto::heads_header_name).value_or(""));
-  const proto::SyncRequest push = KLV_TRY(sync_request(shared, network, their_heads));
+  const proto::SyncRequest push = KLV_TRY(sync_request(shared, network, peer, their_heads));
   if (push.changes.empty()) return {};
   // If this node forgot a join that others had heard of, it would give that address away again.
   if (!shared.apply()) return fail("not everything is saved yet");

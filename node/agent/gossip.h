@@ -8,6 +8,7 @@
 namespace klv::agent::gossip {
 
 struct Peer {
+  PublicKey key;
   /// For log lines.
   std::string name;
   proto::Server server;

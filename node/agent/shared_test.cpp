@@ -204,6 +204,20 @@ TEST_F(Gossip, WhatWasPulledIsSavedAndEnforcedEvenIfThePushFails) {
   EXPECT_FALSE(ours.shared->enforce_wake.wait_for(no_wait, {}));
 }
 
+TEST_F(Gossip, TellsANodeThatWasRemovedDuringTheRoundNothing) {
+  here.add_member("ann");
+  ours.ask(sync(here, "admin", unix_now()));
+  here.sign("admin", netstate::RemoveNode{Story::key("second")});
+
+  int requests = 0;
+  gossip::run_round(*ours.shared, [&](const gossip::Peer&, std::string_view path, ByteView body) {
+    if (++requests == 1) EXPECT_EQ(ours.ask(sync(here, "admin", unix_now())), "200");
+    return theirs.shared->handle(post(std::string(path), copy_of(body)));
+  });
+  EXPECT_EQ(requests, 1);
+  EXPECT_TRUE(theirs.has_saved(there));
+}
+
 TEST_F(Gossip, PassesNothingOnThatARestartWouldForget) {
   here.add_member("ann");
   {
