@@ -50,6 +50,7 @@ void PacketTunnelProvider::defaultPathChanged() {
   localNets_ = std::move(current);
 
   std::vector<std::string> descriptions;
+  descriptions.reserve(localNets_.size());
   for (const LocalNet& net : localNets_) descriptions.push_back(net.description());
   log.info("local networks: {}", fmt::join(descriptions, ", "));
   if (const auto applied = applySettings(); !applied)

@@ -20,7 +20,7 @@ namespace {
 void contain(auto call) {
   try {
     call();
-  } catch (const std::exception&) {
+  } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch)
   }
 }
 

@@ -11,6 +11,7 @@ namespace {
 /// In ascending order.
 std::vector<Ipv4> addresses_in_use(const State& state) {
   std::vector<Ipv4> used;
+  used.reserve(state.devices.size() + state.nodes.size());
   for (const auto& [key, device] : state.devices) used.push_back(device.address);
   for (const auto& [key, node] : state.nodes) used.push_back(node.address);
   std::ranges::sort(used);

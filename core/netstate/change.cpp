@@ -82,7 +82,7 @@ std::vector<Change> verified(std::span<const Change> changes) {
         std::min<size_t>(std::thread::hardware_concurrency(), changes.size() / worth_a_thread);
     try {
       while (helpers.size() + 1 < threads) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
+    } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch)
       // Short of threads, those that did start do all the work.
     }
     work();

@@ -13,6 +13,7 @@ std::optional<Index> Graph::find(const Hash& hash) const {
 
 std::vector<Hash> Graph::heads() const {
   std::vector<Hash> hashes;
+  hashes.reserve(heads_.size());
   for (Index head : heads_) hashes.push_back((*this)[head].hash());
   std::ranges::sort(hashes);
   return hashes;

@@ -35,6 +35,7 @@ class Quotation {
 
   std::vector<Change> changes() const {
     std::vector<Change> changes;
+    changes.reserve(quoted_.size());
     for (Index index : quoted_) changes.push_back(graph_[index]);
     return changes;
   }

@@ -122,7 +122,8 @@ std::span<const Index> History::grants(const PublicKey& key) const {
 const std::optional<GuestLimits>& History::limits_of(Index person) const {
   static const std::optional<GuestLimits> none;
   const auto invite = facts_[person].invite;
-  return invite ? graph_[*invite].as<CreateInvite>()->guest : none;
+  const CreateInvite* made = invite ? graph_[*invite].as<CreateInvite>() : nullptr;
+  return made ? made->guest : none;
 }
 
 Result<> History::admit(const Change& change) {

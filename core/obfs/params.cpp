@@ -101,6 +101,7 @@ bool Params::is_key(std::string_view key) { return index_of(key).has_value(); }
 
 std::vector<std::string> Params::to_kv() const {
   std::vector<std::string> kv;
+  kv.reserve(keys.size());
   for (size_t i = 0; i < keys.size(); ++i)
     kv.push_back(fmt::format("{} = {}", keys[i], *values_of(*this)[i]));
   return kv;

@@ -63,6 +63,7 @@ std::vector<Desired> NodeCore::desired() const {
   });
 
   std::vector<Desired> networks;
+  networks.reserve(ranked.size());
   for (const Net* net : ranked)
     networks.push_back(agent::desired(*net->core.state(), identity.key.public_key()));
   return networks;

@@ -151,7 +151,10 @@ std::optional<std::string> broken_promise(const Log& log) {
   for (const auto& [text, name] : state.names) {
     if (!state.address_of(name.entry.target)) return "a name points to nobody";
   }
-  for (const auto& [key, device] : state.devices) {
+  for (const auto& entry : state.devices) {
+    // Named apart, since the analyzer loses bindings that a lambda captures.
+    const auto& key = entry.first;
+    const auto& device = entry.second;
     if (!state.users.contains(device.user)) return "a device belongs to nobody";
     if (!device.guest) continue;
     const auto seen = guest_state(log.changes_for(key), key);

@@ -38,6 +38,7 @@ std::vector<Bytes> Station::receive(std::vector<Bytes> messages, Moment now, std
   std::vector<ByteView> opened;
   peer.accept(batch, opened);
   std::vector<Bytes> packets;
+  packets.reserve(opened.size());
   for (const ByteView packet : opened) packets.push_back(copy_of(packet));
   return packets;
 }

@@ -1,6 +1,7 @@
 #include "node/fronts/testing/tls_client.h"
 
 #include <csignal>
+#include <system_error>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -13,6 +14,7 @@ namespace klv::testing {
 UniqueFd connect_tcp(const transport::SocketAddress& server) {
   std::signal(SIGPIPE, SIG_IGN);
   UniqueFd fd(::socket(server.family(), SOCK_STREAM, 0));
+  if (!fd) throw std::system_error(errno, std::generic_category(), "socket");
   const timeval patience{.tv_sec = 30};
   ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   EXPECT_EQ(::connect(fd.get(), server.data(), server.size()), 0);

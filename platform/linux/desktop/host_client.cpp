@@ -1,5 +1,7 @@
 #include "platform/linux/desktop/host_client.h"
 
+#include <tuple>
+
 #include "core/base/overloaded.h"
 
 namespace klv::platform {
@@ -13,7 +15,8 @@ HostClient::HostClient(fs::path socket) : socket_(std::move(socket)) {
   QObject::connect(&writable_, &QSocketNotifier::activated,
                    [this] { writable_.setEnabled(channel_->flush() && channel_->wantsToWrite()); });
   retry_.setInterval(1s);
-  retry_.callOnTimeout([this] { connect(); });
+  // A failed attempt sets the next one itself.
+  retry_.callOnTimeout([this] { std::ignore = connect(); });
 }
 
 HostClient::~HostClient() { close(hostGone); }

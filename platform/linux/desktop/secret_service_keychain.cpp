@@ -1,5 +1,7 @@
 #include "platform/linux/desktop/secret_service_keychain.h"
 
+#include <tuple>
+
 #include <libsecret/secret.h>
 
 #include "platform/linux/desktop/glib_owners.h"
@@ -154,7 +156,8 @@ Result<> SecretServiceKeychain::remove(const QString& account) { return noted(re
 Result<> SecretServiceKeychain::check() { return noted(checkOpen()); }
 
 void SecretServiceKeychain::requestUnlock() {
-  if (!check()) startPrompt();
+  // With no service there is no prompt to show, and the recheck that `check` started goes on anyway.
+  if (!check()) std::ignore = startPrompt();
 }
 
 }  // namespace klv::platform

@@ -26,6 +26,7 @@ ActivityMonitor::~ActivityMonitor() = default;
 
 void ActivityMonitor::appear() {
   if (isPreview_ || ++viewers_ > 1) return;
+  // NOLINTNEXTLINE(modernize-make-unique): it takes no designated initializers
   sampling_.reset(new Sampling{.session = NetStatsSession(desktop_.sockets),
                                .ledger = std::make_shared<ActivityLedger>(desktop_.applications),
                                .timer = clock_.every(interval, [this] { tick(); })});

@@ -85,8 +85,8 @@ QString relative(const QDateTime& moment, const QDateTime& now) {
                                                  UDISPCTX_CAPITALIZATION_NONE, status);
   icu::UnicodeString text;
   // A negative zero reads as the past.
-  formatter.formatNumeric(ahead == 0 ? -0.0 : static_cast<double>(ahead / unit.seconds), unit.name, text,
-                          status);
+  const auto wholeUnits = ahead / unit.seconds;
+  formatter.formatNumeric(ahead == 0 ? -0.0 : static_cast<double>(wholeUnits), unit.name, text, status);
   return fromIcu(text);
 }
 

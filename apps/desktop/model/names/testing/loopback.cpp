@@ -1,6 +1,7 @@
 #include "apps/desktop/model/names/testing/loopback.h"
 
 #include <filesystem>
+#include <system_error>
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -23,7 +24,7 @@ UniqueFd withPatience(UniqueFd socket) {
 
 UniqueFd boundTo(Ipv4 host) {
   UniqueFd socket(::socket(AF_INET, SOCK_STREAM, 0));
-  if (::bind(socket.get(), Address(host, 0).get(), sizeof(Address)) != 0) socket.reset();
+  if (socket && ::bind(socket.get(), Address(host, 0).get(), sizeof(Address)) != 0) socket.reset();
   return socket;
 }
 
@@ -32,7 +33,8 @@ UniqueFd boundTo(Ipv4 host) {
 Stream::Stream(UniqueFd socket) : socket_(withPatience(std::move(socket))) {}
 
 Stream::Stream(uint16_t port, Ipv4 from) : Stream(boundTo(from)) {
-  if (::connect(socket_.get(), Address(localhost, port).get(), sizeof(Address)) != 0) socket_.reset();
+  if (socket_ && ::connect(socket_.get(), Address(localhost, port).get(), sizeof(Address)) != 0)
+    socket_.reset();
 }
 
 const Stream& Stream::send(std::string_view text) const {
@@ -55,6 +57,7 @@ bool Stream::ends() const {
 }
 
 Listener::Listener() : socket(withPatience(boundTo(localhost))) {
+  if (!socket) throw std::system_error(errno, std::generic_category(), "loopback listener");
   Address bound(localhost, 0);
   socklen_t size = sizeof bound;
   ::listen(socket.get(), SOMAXCONN);
