@@ -79,6 +79,12 @@ def test_the_real_program_takes_a_link_from_a_second_start(home):
     screen.press("ctrl+w")
     wait_for(lambda: not screen.has_window("Kalvoren"), "the window to close")
 
+    # A web link handed to every handler asks for nothing. The app reads later starts in turn, so once the
+    # second is answered the first has been acted on.
+    session.run("Kalvoren", "https://example.com/page")
+    session.run("Kalvoren", "https://example.com/other")
+    assert not screen.has_window("Kalvoren")
+
     session.run("Kalvoren", home.network.invite())
     screen.click("Join")
     screen.click("VPN")

@@ -75,18 +75,23 @@ void Application::launch(const QStringList& arguments) {
 }
 
 void Application::reopen(const QStringList& arguments) {
-  if (!obey(arguments)) mainWindow_.open();
+  // A start with nothing to do is the user opening the app again; one with words that are not ours (a web
+  // link handed to every handler, say) asks for nothing.
+  if (arguments.isEmpty()) {
+    mainWindow_.open();
+  } else {
+    obey(arguments);
+  }
 }
 
-bool Application::obey(const QStringList& arguments) {
+void Application::obey(const QStringList& arguments) {
   // These two are the launcher's actions. They are no links, or any web page could turn the VPN off.
   if (const QString option = arguments.value(0); option == "--turn-on" || option == "--turn-off") {
     turnVPN(option == "--turn-on");
-    return true;
+    return;
   }
   const auto link = std::ranges::find_if(arguments, isAppLink);
   if (link != arguments.end()) router_.openLink(*link);
-  return link != arguments.end();
 }
 
 void Application::turnVPN(bool on) {

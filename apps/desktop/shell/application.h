@@ -30,8 +30,7 @@ class Application {
  private:
   Environment environment(const platform::Desktop& desktop, Clock& clock);
   void addShortcuts(Window& window);
-  /// False if they ask for nothing.
-  bool obey(const QStringList& arguments);
+  void obey(const QStringList& arguments);
   void turnVPN(bool on);
 
   TunnelController tunnel_;
