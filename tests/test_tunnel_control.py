@@ -143,6 +143,23 @@ def test_a_killed_provider_is_announced_as_what_it_means(home, laptop, app, mode
     assert laptop.seen_as() == home.lan.address
 
 
+def test_the_next_run_of_the_app_takes_back_the_notice_of_the_last(laptop):
+    laptop.run("rm", "-f", f"{laptop.home}/.config/Kalvoren/preferences.json")
+    laptop.dismiss_notifications()
+    with laptop.drive() as app:
+        app.activate()
+        laptop.use(app)
+        laptop.connect(app, "off")
+        laptop.kill_provider()
+        laptop.wait_for_notification("The VPN dropped")
+
+    with laptop.drive() as app:
+        laptop.connect(app, "off")
+        wait_for(lambda: laptop.notifications() == [], "the notice of the drop to go")
+        app.call("tunnel.disconnect")
+        wait_for(lambda: not laptop.provider(), "the provider to end")
+
+
 def test_always_on_returns_as_it_was_last_switched(lab, home, laptop, app):
     work = Network.create(laptop.machine, "Work")
     oslo = LightNode(lab, "oslo", work)

@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QCoro/QCoroDBusPendingCall>
 
@@ -21,6 +23,26 @@ QDBusPendingCall call(const QString& method, const QVariantList& arguments = {})
 
 }  // namespace
 
+BusNotifications::BusNotifications(fs::path record) : record_(std::move(record)) {
+  const auto text = read_text_if_present(record_);
+  if (!text || !*text) return;
+  const QJsonObject numbers = QJsonDocument::fromJson(QByteArray::fromStdString(**text)).object();
+  for (auto entry = numbers.begin(); entry != numbers.end(); ++entry) {
+    if (const qint64 number = entry.value().toInteger(); number > 0 && number <= UINT32_MAX)
+      serverIds_.insert(entry.key(), static_cast<uint>(number));
+  }
+}
+
+void BusNotifications::keep() const {
+  QJsonObject numbers;
+  for (auto entry = serverIds_.begin(); entry != serverIds_.end(); ++entry)
+    numbers[entry.key()] = qint64{*entry};
+  // Without the record, the next run shows its notices beside these rather than in their place: not worth a
+  // word.
+  if (make_private_folder(record_.parent_path()))
+    (void)write_atomic(record_, QJsonDocument(numbers).toJson(QJsonDocument::Compact).toStdString());
+}
+
 void BusNotifications::post(const QString& identifier, const QString& title, const QString& body) {
   enqueue({identifier, title, body});
 }
@@ -36,6 +58,7 @@ QCoro::Task<> BusNotifications::enqueue(Job job) {
       co_await show(next);
     } else if (const uint id = serverIds_.take(next.identifier)) {
       call("CloseNotification", {id});
+      keep();
     }
   }
 }
@@ -56,8 +79,9 @@ QCoro::Task<> BusNotifications::show(const Job& job) {
                                QVariantMap{{"desktop-entry", desktopEntry}},
                                serversOwnTimeout};
   const QDBusMessage reply = co_await call("Notify", arguments);
-  if (reply.type() == QDBusMessage::ReplyMessage)
-    serverIds_[job.identifier] = reply.arguments().value(0).toUInt();
+  if (reply.type() != QDBusMessage::ReplyMessage) co_return;
+  serverIds_[job.identifier] = reply.arguments().value(0).toUInt();
+  keep();
 }
 
 }  // namespace klv::platform

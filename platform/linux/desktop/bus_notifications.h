@@ -6,6 +6,7 @@
 
 #include <QCoro/Task>
 
+#include "core/base/files.h"
 #include "platform/desktop/notification_center.h"
 
 namespace klv::platform {
@@ -13,6 +14,10 @@ namespace klv::platform {
 /// Speaks to org.freedesktop.Notifications on the session bus, without ever waiting for it.
 class BusNotifications : public NotificationCenter, public std::enable_shared_from_this<BusNotifications> {
  public:
+  /// The server's numbers for what is shown are kept in `record`, so that the next run of the app replaces
+  /// and removes what this one showed. It belongs in a folder that goes with the session, as the notices do.
+  explicit BusNotifications(fs::path record);
+
   void post(const QString& identifier, const QString& title, const QString& body) override;
   void remove(const QString& identifier) override;
 
@@ -28,6 +33,9 @@ class BusNotifications : public NotificationCenter, public std::enable_shared_fr
   QCoro::Task<> enqueue(Job job);
   QCoro::Task<> show(const Job& job);
 
+  void keep() const;
+
+  fs::path record_;
   std::deque<Job> jobs_;
   QHash<QString, uint> serverIds_;
 };

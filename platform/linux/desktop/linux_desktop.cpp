@@ -45,16 +45,17 @@ Desktop linuxDesktop() {
   const fs::path executable = QCoreApplication::applicationFilePath().toStdString();
   const fs::path programs = executable.parent_path();
   const auto host = std::make_shared<HostClient>(hostSocketPath);
+  const fs::path runtime = userFolder(QStandardPaths::RuntimeLocation) / "Kalvoren";
   return {
       .folders = {.home = userFolder(QStandardPaths::HomeLocation),
                   .data = userFolder(QStandardPaths::GenericDataLocation) / "Kalvoren",
-                  .runtime = userFolder(QStandardPaths::RuntimeLocation) / "Kalvoren",
+                  .runtime = runtime,
                   .programs = programs},
       .userFullName = userFullName(),
       .computerName = QSysInfo::machineHostName().toStdString(),
       .preferences = linuxPreferences(),
       .keychain = std::make_shared<SecretServiceKeychain>(),
-      .notifications = std::make_shared<BusNotifications>(),
+      .notifications = std::make_shared<BusNotifications>(runtime / "notices.json"),
       .autostart = std::make_shared<XdgAutostart>(config / "autostart", executable),
       .settings = std::make_shared<SessionSettings>(),
       .applications = std::make_shared<DesktopApplications>(
