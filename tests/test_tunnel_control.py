@@ -160,6 +160,20 @@ def test_the_next_run_of_the_app_takes_back_the_notice_of_the_last(laptop):
         wait_for(lambda: not laptop.provider(), "the provider to end")
 
 
+def test_figures_that_the_tunnel_stops_sending_are_shown_as_not_current(home, laptop, app):
+    laptop.connect(app)
+    provider = laptop.provider()
+    laptop.machine.run("kill", "-STOP", provider)
+    try:
+        app.tunnel(figures_current=False)
+    finally:
+        laptop.machine.run("kill", "-CONT", provider)
+
+    before = app.tunnel(figures_current=True)["received"]
+    assert laptop.seen_as() == home.node.address
+    wait_for(lambda: app.call("tunnel.state")["received"] > before, "the next figures")
+
+
 def test_always_on_returns_as_it_was_last_switched(lab, home, laptop, app):
     work = Network.create(laptop.machine, "Work")
     oslo = LightNode(lab, "oslo", work)

@@ -55,7 +55,10 @@ class DetachedSystem : public NotificationCenter,
   QCoro::Task<Result<>> start() override { co_return detached(); }
   QCoro::Task<Result<>> stop() override { co_return detached(); }
   QCoro::Task<Result<>> suspend() override { co_return detached(); }
-  QCoro::Task<Result<std::string>> sendProviderMessage(std::string) override { co_return detached(); }
+  QCoro::Task<Result<std::string>> sendProviderMessage(std::string,
+                                                       std::optional<std::chrono::milliseconds>) override {
+    co_return detached();
+  }
   TunnelState state() const override { return {}; }
 
   bool startsAtLogin_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -28,8 +29,10 @@ class VpnManager {
   /// Stops, but leaves the lock in force for the start that is to follow.
   virtual QCoro::Task<Result<>> suspend() = 0;
 
-  /// The running provider's reply.
-  virtual QCoro::Task<Result<std::string>> sendProviderMessage(std::string message) = 0;
+  /// The running provider's reply. With `patience`, a failure once that has passed without one: a provider
+  /// that lives but has stopped answering would hold the caller for ever.
+  virtual QCoro::Task<Result<std::string>> sendProviderMessage(
+      std::string message, std::optional<std::chrono::milliseconds> patience) = 0;
 
   virtual TunnelState state() const = 0;
 

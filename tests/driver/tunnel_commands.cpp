@@ -33,6 +33,7 @@ QJsonObject stateOf(const TunnelController& tunnel) {
       {"update_pending", tunnel.updatePending.value()},
       {"mode_outdated", tunnel.killSwitchModeOutdated()},
       {"received", static_cast<qint64>(tunnel.stats.value().rxBytes)},
+      {"figures_current", tunnel.statsCurrent.value()},
       {"answers", tunnel.latency.value().has_value()},
       {"silent", tunnel.nodeSilent.value()},
       {"direct_apps", directApps},

@@ -17,7 +17,8 @@ class ScriptedVpn : public platform::VpnManager {
   QCoro::Task<Result<>> start() override { return note("start"); }
   QCoro::Task<Result<>> stop() override { return note("stop"); }
   QCoro::Task<Result<>> suspend() override { return note("suspend"); }
-  QCoro::Task<Result<std::string>> sendProviderMessage(std::string message) override {
+  QCoro::Task<Result<std::string>> sendProviderMessage(std::string message,
+                                                       std::optional<std::chrono::milliseconds>) override {
     if (message == "stats") co_return auto(statsReply);
     messages.push_back(std::move(message));
     co_return auto(commandReply);

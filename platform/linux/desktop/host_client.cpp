@@ -22,7 +22,8 @@ HostClient::HostClient(fs::path socket) : socket_(std::move(socket)) {
 HostClient::~HostClient() { close(hostGone); }
 
 template <class Asked>
-QCoro::Task<Result<typename Asked::Answer>> HostClient::ask(Asked request) {
+QCoro::Task<Result<typename Asked::Answer>> HostClient::ask(
+    Asked request, std::optional<std::chrono::milliseconds> patience) {
   KLV_CO_TRY(connect());
   const uint32_t id = ++lastId_;
   KLV_CO_TRY(channel_->send(encode(Request{id, std::move(request)})));
@@ -30,6 +31,8 @@ QCoro::Task<Result<typename Asked::Answer>> HostClient::ask(Asked request) {
 
   Call call;
   calls_[id] = &call;
+  // The retry timer stands for this client's life: no deadline outlives it.
+  if (patience) QTimer::singleShot(*patience, &retry_, [this, id] { giveUp(id); });
   co_await call;
   co_return call.reply.answerTo<Asked>();
 }
@@ -52,8 +55,9 @@ QCoro::Task<Result<>> HostClient::start() { return order(StartTunnel{}); }
 QCoro::Task<Result<>> HostClient::stop() { return order(StopTunnel{}); }
 QCoro::Task<Result<>> HostClient::suspend() { return order(SuspendTunnel{}); }
 
-QCoro::Task<Result<std::string>> HostClient::sendProviderMessage(std::string message) {
-  return ask(SendProviderMessage{std::move(message)});
+QCoro::Task<Result<std::string>> HostClient::sendProviderMessage(
+    std::string message, std::optional<std::chrono::milliseconds> patience) {
+  return ask(SendProviderMessage{std::move(message)}, patience);
 }
 
 Result<> HostClient::connect() {
@@ -101,6 +105,13 @@ void HostClient::handle(HostMessage message) {
                  },
              },
              message);
+}
+
+void HostClient::giveUp(uint32_t id) {
+  const auto entry = calls_.extract(id);
+  if (entry.empty()) return;
+  entry.mapped()->reply.error = "The tunnel does not answer";
+  entry.mapped()->caller.resume();
 }
 
 void HostClient::setState(TunnelState state) {

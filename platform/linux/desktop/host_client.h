@@ -25,7 +25,8 @@ class HostClient : public VpnManager {
   QCoro::Task<Result<>> start() override;
   QCoro::Task<Result<>> stop() override;
   QCoro::Task<Result<>> suspend() override;
-  QCoro::Task<Result<std::string>> sendProviderMessage(std::string message) override;
+  QCoro::Task<Result<std::string>> sendProviderMessage(
+      std::string message, std::optional<std::chrono::milliseconds> patience) override;
   TunnelState state() const override { return state_; }
 
  private:
@@ -40,13 +41,16 @@ class HostClient : public VpnManager {
   };
 
   template <class Asked>
-  QCoro::Task<Result<typename Asked::Answer>> ask(Asked request);
+  QCoro::Task<Result<typename Asked::Answer>> ask(Asked request,
+                                                  std::optional<std::chrono::milliseconds> patience = {});
   template <class Asked>
   QCoro::Task<Result<>> order(Asked request);
 
   Result<> connect();
   void receive();
   void handle(HostMessage message);
+  /// Ends the wait of a call that has had no reply in time. Its reply, should it come, is dropped.
+  void giveUp(uint32_t id);
   void setState(TunnelState state);
   void close(std::string_view reason);
   void lose(std::string_view reason);

@@ -82,6 +82,8 @@ class TunnelController {
   QProperty<bool> updatePending;
 
   QProperty<LiveStats> stats;
+  /// False once the tunnel has left a request for `stats` unanswered, until it answers one again.
+  QProperty<bool> statsCurrent{true};
   /// Oldest first, one sample a second.
   QProperty<std::vector<ThroughputSample>> history;
   /// The smoothed round trip to the node, in seconds.

@@ -12,6 +12,8 @@ namespace klv::app {
 namespace {
 
 constexpr auto pollInterval = 1s;
+/// A poll that waited longer would hold up the next ones.
+constexpr auto statsPatience = 2s;
 /// Rates over a shorter time would be noise.
 constexpr auto shortestSample = 200ms;
 constexpr auto probeInterval = 4s;
@@ -37,16 +39,19 @@ void TunnelController::startPolling() {
 void TunnelController::stopPolling() {
   polling_.reset();
   stats = LiveStats();
+  statsCurrent = true;
   history = std::vector<ThroughputSample>();
 }
 
 QCoro::Task<> TunnelController::fetchStats() {
   if (std::exchange(polling_->inFlight, true)) co_return;
   const auto stillPolling = polling_->lifetime.watch();
-  const Result<std::string> answer = co_await desktop_.vpn->sendProviderMessage(statsMessage);
+  const Result<std::string> answer = co_await desktop_.vpn->sendProviderMessage(statsMessage, statsPatience);
   if (!stillPolling) co_return;
   polling_->inFlight = false;
-  if (const auto reply = StatsReply::parse(answer.value_or(""))) update(*reply);
+  const auto reply = StatsReply::parse(answer.value_or(""));
+  statsCurrent = reply.has_value();
+  if (reply) update(*reply);
 }
 
 void TunnelController::update(const StatsReply& reply) {

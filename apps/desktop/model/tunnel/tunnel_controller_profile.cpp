@@ -135,7 +135,8 @@ void TunnelController::killSwitchChanged() {
 
 QCoro::Task<CommandReply> TunnelController::changeLive(std::string message, Amendment amend) {
   const auto alive = lifetime_.watch();
-  const Result<std::string> answer = co_await desktop_.vpn->sendProviderMessage(std::move(message));
+  const Result<std::string> answer =
+      co_await desktop_.vpn->sendProviderMessage(std::move(message), std::nullopt);
   const CommandReply reply = CommandReply::parse(answer.value_or(""));
   if (alive && reply.ok && profile_.value()) {
     // Otherwise a restart on demand would bring back what the change has just replaced.

@@ -60,18 +60,23 @@ View throughput(const Environment& env) {
   const TunnelController& tunnel = env.tunnel;
   const State<QDateTime> now(env.clock.date());
   const auto tick = [now, &clock = env.clock] { now.set(clock.date()); };
+  // Figures that the tunnel has stopped sending would read as a connection gone quiet.
+  const auto current = [&](const QString& figure) { return tunnel.statsCurrent ? figure : QString("–"); };
   const auto chart = [&](QPainter& painter, const QRectF& frame) {
     drawSparkline(painter, frame, tunnel.history);
   };
-  return column({canvas(chart).height(34),
-                 row({metric("arrow.down", klvGreen, [&] { return rate(tunnel.stats.value().rxRate); }),
-                      metric("arrow.up", Color::secondary, [&] { return rate(tunnel.stats.value().txRate); }),
-                      spacer(),
-                      metric("clock", Color::secondary,
-                             [&, now] { return duration(tunnel.connectedSince, now()); })},
-                     14)},
-                8)
+  return column(
+             {canvas(chart).height(34),
+              row({metric("arrow.down", klvGreen, [&] { return current(rate(tunnel.stats.value().rxRate)); }),
+                   metric("arrow.up", Color::secondary,
+                          [&] { return current(rate(tunnel.stats.value().txRate)); }),
+                   spacer(),
+                   metric("clock", Color::secondary,
+                          [&, now] { return duration(tunnel.connectedSince, now()); })},
+                  14)},
+             8)
       .help([&] {
+        if (!tunnel.statsCurrent) return tr("The tunnel is not sending its figures just now.");
         return tr("%@ received, %@ sent", bytes(tunnel.stats.value().rxBytes),
                   bytes(tunnel.stats.value().txBytes));
       })
