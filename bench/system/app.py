@@ -67,9 +67,13 @@ def measure(run):
         wait_for(lambda: not screen.display.has_window("Kalvoren"), "the window to close")
         for _ in run.rounds:
             samples.add("idle", per_cent_of_a_core({"app": app.pid})["app"])
+    with session.drive() as app:
+        for turn in run.rounds:
+            samples.add("stall", _longest_stall(app, "net.set_name", name=f"desk-{turn}", device="admin"))
 
     run.at_most("the app, connected and with its window closed: its share of a core", samples["idle"], 0.5, "%")
     run.at_most("the app: from its start to a drawn window", samples["start"], 500, " ms")
+    run.at_most(f"{DEVICES:,} devices: the longest wait of the main thread while a name is set", samples["stall"], 100, " ms")
     run.at_most(f"{DEVICES:,} devices: opening the People page", samples["people"], 300, " ms")
     run.at_most(f"{DEVICES:,} devices: a step of scrolling there, at 60 a second", samples["scroll"], 16.7, " ms")
 
@@ -88,6 +92,15 @@ def _take_turn(session, screen, samples):
         for _ in range(20):
             samples.add("scroll", milliseconds(screen.scroll))
             time.sleep(1 / 60)
+
+
+def _longest_stall(app, op, **fields):
+    """The longest that the app's model kept a question waiting during the operation, in milliseconds."""
+    done, longest = app.start(op, **fields), 0
+    while not done.done():
+        longest = max(longest, milliseconds(lambda: app.call("tunnel.state")))
+    done.result()
+    return longest
 
 
 def _time_until_still(screen, act):

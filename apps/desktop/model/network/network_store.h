@@ -207,8 +207,9 @@ class NetworkStore : public std::enable_shared_from_this<NetworkStore> {
   Step syncNow();
   /// The sync that follows an edit.
   Step deliver();
-  Result<QString> tunnelConfig(const std::optional<QString>& node) const;
-  void refreshTunnel();
+  QCoro::Task<Result<QString>> tunnelConfig(std::optional<QString> node) const;
+  /// Only the last one asked for is applied, as it was built on the newest copy.
+  QCoro::Task<> refreshTunnel();
   QString configName() const;
 
   // network_store_entry.cpp
@@ -232,6 +233,7 @@ class NetworkStore : public std::enable_shared_from_this<NetworkStore> {
   std::optional<fs::path> file_;
   /// The user has removed the network, so whatever is still under way must not bring it back.
   bool removed_ = false;
+  uint64_t tunnelRefreshes_ = 0;
 };
 
 }  // namespace klv::app

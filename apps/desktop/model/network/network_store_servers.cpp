@@ -24,7 +24,7 @@ QCoro::Task<bool> NetworkStore::addServer(SSHTarget target, HostKey hostKey, Ser
                                                     QByteArray::AbortOnBase64DecodingErrors);
     if (!log || log.decoded.isEmpty()) co_return failure(tr("no log"));
     KLV_CO_TRY(co_await SSHInstaller::importLog(target, hostKey, log.decoded));
-    refreshTunnel();
+    co_await refreshTunnel();
     co_return {};
   });
 }
@@ -40,11 +40,12 @@ NetworkStore::Reply NetworkStore::installNode(SSHTarget target, HostKey hostKey,
         tr("This build has no klv-node inside (run scripts/build-node-linux.sh, then rebuild)."));
 
   // There are none before the first server, which makes them up.
-  if (const QString text = KLV_CO_TRY(ask({{"op", "obfuscation"}})).value("text").toString(); !text.isEmpty())
-    options.obfuscation = text;
+  const QJsonObject parameters = KLV_CO_TRY(co_await askInBackground({{"op", "obfuscation"}}));
+  if (const QString text = parameters.value("text").toString(); !text.isEmpty()) options.obfuscation = text;
   if (options.timeZone.isEmpty())
     options.timeZone = LocationAudit::targetZone(options.country, std::nullopt).value_or("");
-  const QJsonObject admin = KLV_CO_TRY(services_->core({{"op", "public_code"}, {"secret", adminSecret}}));
+  const QJsonObject admin =
+      KLV_CO_TRY(co_await NetCore::run({{"op", "public_code"}, {"secret", adminSecret}}, services_->core));
   options.operatorKey = admin["public"].toString();
 
   co_return co_await SSHInstaller::install(target, hostKey, options,

@@ -45,21 +45,21 @@ NetworkStore::Step NetworkStore::syncNow() {
   lastSync = now;
   syncNote = tr("Synced with %@", node);
   // The app may have quit between an edit and the end of its delivery.
-  if (hadEdits || reply.value("new_changes").toInt() > 0) refreshTunnel();
+  if (hadEdits || reply.value("new_changes").toInt() > 0) co_await refreshTunnel();
   co_return {};
 }
 
 NetworkStore::Step NetworkStore::deliver() {
   // The sync may be going through the tunnel, so that is not moved before it has ended.
   const Result<> synced = co_await syncNow();
-  refreshTunnel();
+  co_await refreshTunnel();
   co_return synced;
 }
 
 QCoro::Task<bool> NetworkStore::useForTunnel(std::optional<QString> node) {
   co_return co_await perform(tr("Preparing the tunnel config…"), [&] -> Step {
     TunnelController& tunnel = services_->tunnel;
-    if (!tunnel.applyConfig(KLV_CO_TRY(tunnelConfig(node)), configName()))
+    if (!tunnel.applyConfig(KLV_CO_TRY(co_await tunnelConfig(node)), configName()))
       co_return failure(tunnel.lastError.value().value_or(""));
     refreshNames();
 
@@ -71,19 +71,19 @@ QCoro::Task<bool> NetworkStore::useForTunnel(std::optional<QString> node) {
   });
 }
 
-Result<QString> NetworkStore::tunnelConfig(const std::optional<QString>& node) const {
-  const auto wg = KLV_TRY(secret(Secret::wg));
-  if (!wg) return failure(tr("No WireGuard key for this Mac in the Keychain."));
+QCoro::Task<Result<QString>> NetworkStore::tunnelConfig(std::optional<QString> node) const {
+  const auto wg = KLV_CO_TRY(secret(Secret::wg));
+  if (!wg) co_return failure(tr("No WireGuard key for this Mac in the Keychain."));
   QJsonObject request = {{"op", "config"}, {"wg_private", *wg}};
   if (node) request["node"] = *node;
-  const QJsonValue config = KLV_TRY(ask(request)).value("config");
-  if (!config.isString()) return failure(tr("bad reply"));
-  return config.toString();
+  const QJsonValue config = KLV_CO_TRY(co_await askInBackground(std::move(request))).value("config");
+  if (!config.isString()) co_return failure(tr("bad reply"));
+  co_return config.toString();
 }
 
 /// Brings the tunnel's configuration in line with the network. Without an exit it keeps the one that it has.
-void NetworkStore::refreshTunnel() {
-  if (removed_ || !hasNetwork() || !tunnelUsesNetwork()) return;
+QCoro::Task<> NetworkStore::refreshTunnel() {
+  if (removed_ || !hasNetwork() || !tunnelUsesNetwork()) co_return;
 
   std::optional<QString> chosen = desktop().preferences->text(chosenExitKey(stored_));
   if (chosen && !summary.value()->node(*chosen).value_or(NetSummary::Node()).exit) {
@@ -91,7 +91,11 @@ void NetworkStore::refreshTunnel() {
     // Should it stay on disk, the core passes over it as well.
     std::ignore = desktop().preferences->remove(chosenExitKey(stored_));
   }
-  const auto config = tunnelConfig(chosen);
+  const auto self = shared_from_this();
+  const uint64_t asked = ++tunnelRefreshes_;
+  const auto config = co_await tunnelConfig(chosen);
+  // Meanwhile the tunnel may have gone to another network, or the store to the bin.
+  if (asked != tunnelRefreshes_ || removed_ || !tunnelUsesNetwork()) co_return;
   if (config && !services_->tunnel.holdsConfig(*config)) services_->tunnel.applyConfig(*config, configName());
 }
 

@@ -54,22 +54,24 @@ View metric(const char* symbolName, Color tint, Text value) {
              4);
 }
 
+/// Figures that the tunnel has stopped sending would read as a connection gone quiet.
+QString rateOf(const TunnelController& tunnel, double LiveStats::* direction) {
+  return tunnel.statsCurrent ? rate(tunnel.stats.value().*direction) : QString("–");
+}
+
 }  // namespace
 
 View throughput(const Environment& env) {
   const TunnelController& tunnel = env.tunnel;
   const State<QDateTime> now(env.clock.date());
   const auto tick = [now, &clock = env.clock] { now.set(clock.date()); };
-  // Figures that the tunnel has stopped sending would read as a connection gone quiet.
-  const auto current = [&](const QString& figure) { return tunnel.statsCurrent ? figure : QString("–"); };
   const auto chart = [&](QPainter& painter, const QRectF& frame) {
     drawSparkline(painter, frame, tunnel.history);
   };
   return column(
              {canvas(chart).height(34),
-              row({metric("arrow.down", klvGreen, [&] { return current(rate(tunnel.stats.value().rxRate)); }),
-                   metric("arrow.up", Color::secondary,
-                          [&] { return current(rate(tunnel.stats.value().txRate)); }),
+              row({metric("arrow.down", klvGreen, [&] { return rateOf(tunnel, &LiveStats::rxRate); }),
+                   metric("arrow.up", Color::secondary, [&] { return rateOf(tunnel, &LiveStats::txRate); }),
                    spacer(),
                    metric("clock", Color::secondary,
                           [&, now] { return duration(tunnel.connectedSince, now()); })},
