@@ -72,6 +72,8 @@ def test_members_and_guests_join_and_their_configurations_carry_traffic(rig):
 
     second = member.admit(rig.phone, user=member.device["user_id"])
     assert second.device["user"] == "Bea"
+    with refused("^only admins can invite guests$"):
+        member.invite("guest")
 
     rig.owner.sync()
     guest = admit(rig, rig.phone, "guest", exits=["two"], reach=[member])

@@ -93,6 +93,8 @@ TEST_F(Api, RefusesInItsOwnWordsAndLeavesTheCopy) {
       {owner(), but(invite, {{"node", key("ann")}}), "unknown node"},
       {member(), but(invite, {{"signer_key", secret("ann")}, {"user", story.user("laptop").to_hex()}}),
        "the invite was not applied (only admins can invite)"},
+      {member(), but(invite, {{"signer_key", secret("ann")}, {"role", "guest"}}),
+       "only admins can invite guests"},
       {owner(), {{"op", "revoke"}, {"target", "cat"}, {"id", "1"}}, "unknown target cat"},
       {member(), {{"op", "revoke"}, {"target", "device"}, {"id", key("laptop")}}, rules},
       {member(), {{"op", "remove_node"}, {"node", key("node")}}, rules},
@@ -172,11 +174,12 @@ TEST_F(Api, LetsAMemberNameAndInviteItselfDespiteAnUnapprovedAdminKey) {
   Caller ann = member();
   EXPECT_EQ(ann.send({{"op", "set_name"}, {"name", "Ann"}, {"target", key("ann")}})["ok"], true);
   // As the app does while its request to become an admin waits for approval.
-  const Json invite = {{"op", "create_invite"}, {"signer_key", secret("hopeful")}, {"role", "guest"}};
+  const Json invite = {{"op", "create_invite"}, {"signer_key", secret("hopeful")}, {"role", "member"}};
   EXPECT_EQ(ann.send(invite)["node"], "node");
 
   const Json summary = ann.send({{"op", "summary"}});
   EXPECT_EQ(summary["invites"].back()["user"], "owner of ann");
+  EXPECT_EQ(summary["invites"].back()["role"], "member");
   EXPECT_EQ(summary["i_am_admin"], false);
   EXPECT_EQ(summary["ignored"], 0);
   EXPECT_THAT(column(ann.send({{"op", "names"}})["names"], "name"), ElementsAre("ann"));
