@@ -85,6 +85,8 @@ def test_members_and_guests_join_and_their_configurations_carry_traffic(rig):
 def test_names_settings_and_pools_reach_members_and_guests(rig):
     member = admit(rig, rig.laptop)
     guest = admit(rig, rig.phone, "guest", reach=[member])
+    with refused("^use letters, digits and dashes, like dev-app$"):
+        member.call("set_name", name="a.internal", target=member.device["key"])
     member.change("set_name", name="wiki", target=member.device["key"], ports=[{"public": 80, "local": 81}], guests=True)
     assert guest.sync()["new_changes"] > 0
     assert guest.names()["table"] == f"wiki={member.device['ip']}"

@@ -82,6 +82,7 @@ TEST_F(Api, RefusesInItsOwnWordsAndLeavesTheCopy) {
       {owner(), {{"op", "config"}}, "missing wg_private"},
       {owner(), {{"op", "config"}, {"wg_private", secret("stranger")}}, "this device is not in the network"},
       {owner(), but(name, {{"name", "my wiki"}}), "use letters, digits and dashes, like dev-app"},
+      {owner(), but(name, {{"name", "a.internal"}}), "use letters, digits and dashes, like dev-app"},
       {owner(), but(name, {{"ports", {{{"public", 65616}, {"local", 80}}}}}), bad_ports},
       {owner(), but(name, {{"access", "evryone"}}), "access must be a list of texts"},
       {member(), name, not_yours},
