@@ -97,11 +97,14 @@ def test_names_settings_and_pools_reach_members_and_guests(rig):
     assert guest.names()["names"] == []
     assert guest.sync()["new_changes"] == 0
 
-    rig.owner.call("set_settings", dns=["1.1.1.1", "9.9.9.9"], transports=["tls", "udp"])
+    with refused("^2001:db8::1 is an IPv6 address, and the tunnel carries only IPv4 DNS servers$"):
+        rig.owner.call("set_settings", dns=["1.1.1.1", "2001:db8::1"])
+    rig.owner.call("set_settings", dns=["1.1.1.1", "09.9.9.9"], transports=["tls", "udp"])
     rig.owner.change("set_pool", node=rig.owner.node("two")["key"], prefix=20)
     for device in member, guest:
         device.sync()
         assert "DNS = 1.1.1.1, 9.9.9.9\n" in device.config()
+        assert device.summary()["settings"]["dns"] == ["1.1.1.1", "9.9.9.9"]
     pool = ipaddress.ip_network(member.node("two")["pool"])
     assert pool.prefixlen == 20
     assert ipaddress.ip_address(admit(rig, rig.laptop, node="two").device["ip"]) in pool

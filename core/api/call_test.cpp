@@ -115,6 +115,9 @@ TEST_F(Api, RefusesInItsOwnWordsAndLeavesTheCopy) {
       {owner(), {{"op", "set_pool"}, {"node", key("node")}, {"prefix", 278}}, "no free pool of that size"},
       {guest(), {{"op", "set_pool"}}, "admins only"},
       {owner(), {{"op", "set_settings"}, {"dns", {"dns.example"}}}, "dns.example is not an IP address"},
+      {owner(),
+       {{"op", "set_settings"}, {"dns", {"1.1.1.1", "2001:db8::1"}}},
+       "2001:db8::1 is an IPv6 address, and the tunnel carries only IPv4 DNS servers"},
       {owner(), {{"op", "set_settings"}, {"transports", {"tcp"}}}, "transports are udp and tls"},
       {owner(),
        {{"op", "add_admin"}, {"root", "zoo zoo"}, {"admin", key("new")}},
@@ -216,7 +219,8 @@ TEST(Config, KeepsTheOldestExitAsTheDefaultAndEveryValueOnItsLine) {
   EXPECT_EQ(owner.send(asked)["error"], "no exit node in the network yet");
 
   // Settings that are saved before there is a server must not leave the network without a disguise.
-  owner.send({{"op", "set_settings"}, {"dns", {"9.9.9.9", "2620:fe::fe"}}, {"transports", {"tls"}}});
+  owner.send({{"op", "set_settings"}, {"dns", {"09.9.9.009"}}, {"transports", {"tls"}}});
+  EXPECT_EQ(owner.send({{"op", "summary"}})["settings"]["dns"], Json::array({"9.9.9.9"}));
   owner.send({{"op", "add_node"}, {"init", testing::init_of("first")}, {"name", "No #1"}});
   const std::string config = owner.send(asked)["config"];
   EXPECT_THAT(config, AllOf(HasSubstr("DNS = 9.9.9.9\n"), HasSubstr("H1 = "), HasSubstr("NodeAddress = "),
