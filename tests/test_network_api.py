@@ -1,5 +1,6 @@
 """Every operation of libklv.so, against two rented servers."""
 
+import base64
 import contextlib
 import ipaddress
 import time
@@ -11,6 +12,7 @@ from mnemonic import Mnemonic
 
 from lab import wait_for
 from lab.bare_tunnel import BareTunnel
+from lab.false_node import answering, reply
 from lab.light_node import LightNode
 from lab.network import Network, Refused, call
 from lab.node_install import add_node, wait_for_node, wait_until_serving
@@ -240,3 +242,38 @@ def test_devices_learn_that_the_first_server_was_removed_though_it_still_answers
         assert (stale.sync()["node"], names_of(stale.summary()["nodes"])) == ("one", ["one", "two"])
     assert_exits_through(rig.one, member, old_config)
     assert_exits_through(rig.two, member, member.config())
+
+
+def _changes_of(bundle):
+    """The changes of a guest's copy, each as its bytes behind their count."""
+    changes, start = [], 0
+    while start < len(bundle):
+        end = start + 4 + int.from_bytes(bundle[start : start + 4], "little")
+        changes.append(bundle[start:end])
+        start = end
+    return changes
+
+
+def _signed_or_added_as_node(change, key):
+    """Whether the change, behind its count, is signed by that key or adds it as a node (operation 3)."""
+    author = 4 + 36 + 32 * int.from_bytes(change[36:40], "little")
+    operation = author + 32 + 8
+    return change[author : author + 32] == key or change[operation : operation + 33] == b"\x03" + key
+
+
+def test_a_removed_server_cannot_keep_a_guest_on_an_older_view(lab):
+    owner = Network.create(lab.host("owner"))
+    one, _ = LightNode(lab, "one", owner), LightNode(lab, "two", owner)
+    guest = owner.admit(lab.host("guest"), "guest", node="one", exits=["one", "two"])
+    assert names_of(guest.summary()["nodes"]) == ["one", "two"]
+    two = base64.b64decode(owner.node("two")["key"])
+    older = [change for change in _changes_of(guest.log) if not _signed_or_added_as_node(change, two)]
+    assert len(older) < len(_changes_of(guest.log))
+    owner.change("remove_node", node=owner.node("one")["key"])
+
+    # It was never told, and answers with what the guest held before, less what "two" added.
+    with answering(one, lambda path, body: reply(b"".join(older))):
+        for _ in range(2):
+            assert guest.sync()["node"] == "two"
+            assert names_of(guest.summary()["nodes"]) == ["two"]
+
