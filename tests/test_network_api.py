@@ -3,6 +3,7 @@
 import base64
 import contextlib
 import ipaddress
+import json
 import time
 from concurrent.futures import ThreadPoolExecutor
 from types import SimpleNamespace
@@ -277,3 +278,50 @@ def test_a_removed_server_cannot_keep_a_guest_on_an_older_view(lab):
             assert guest.sync()["node"] == "two"
             assert names_of(guest.summary()["nodes"]) == ["two"]
 
+
+_PEAK = """
+import ctypes, json, sys
+
+
+def peak():
+    # Unlike getrusage, this starts again at exec, and so does not count the test's own memory.
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+
+
+library = ctypes.CDLL("/opt/build/lib/libklv.so")
+library.klv_net_call.argtypes = [ctypes.c_char_p]
+library.klv_net_call.restype = ctypes.c_void_p
+request = sys.stdin.read().encode()
+before = peak()
+reply = json.loads(ctypes.string_at(library.klv_net_call(request)))
+print(json.dumps({"error": reply.get("error"), "grew": peak() - before}))
+"""
+
+
+def test_whatever_a_pinned_server_answers_the_library_takes_little_more_memory_than_that(lab):
+    owner = Network.create(lab.host("owner"))
+    node = LightNode(lab, "node", owner)
+    base = {"kind": owner.kind, "copy": owner.copy, "admin_key": owner.admin_secret, "node": owner.node("node")["key"]}
+    body, head = 16 << 20, 8 << 20
+
+    def peak_growth(op, answer, **fields):
+        """In MiB, for one call in a process of its own, and the call's failure."""
+        with answering(node, lambda path, _: answer):
+            request = json.dumps({"op": op, **base, **fields})
+            outcome = json.loads(owner.host.output("python3", "-c", _PEAK, input=request))
+        return outcome["grew"] / 1024, outcome["error"]
+
+    control, error = peak_growth("served_networks", reply(b"[]"))
+    assert error is None
+    cases = [
+        ("served_networks", {}, reply(b"[" * body), body, "the server sent a bad list"),
+        ("served_networks", {}, reply(b"[" + b"{}," * (body // 3 - 1) + b"{}]"), body, "the server sent a bad list"),
+        ("sync", {"key": owner.device_secret}, reply(b"", headers=["X-Klv-Heads: " + "," * (head - 1024)]), head, None),
+        ("sync", {"key": owner.device_secret}, reply(b"", headers=["a:"] * (head // 4)), head, "too many header lines"),
+    ]
+    # An answer is read whole before it is looked at, and a sync reads two.
+    for op, fields, answer, size, sentence in cases:
+        grew, error = peak_growth(op, answer, **fields)
+        assert sentence is None or error.endswith(sentence)
+        assert grew - control < 3 * size / (1 << 20), (op, answer[0][:60], grew, control)
