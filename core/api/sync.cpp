@@ -185,6 +185,7 @@ Result<Json> sync_bundle(const NetworkCopy& held, Exchange& exchange) {
   if (views.empty()) return exchange.failure();
 
   std::vector<ServedView> served;
+  served.reserve(views.size());
   for (const auto& [peer, view] : views) served.push_back({peer.key, &view.state()});
   const auto& [peer, view] = views[chosen_view(served)];
   return outcome(view.to_reply(), peer, difference(*held.bundle(), *view.bundle()));
