@@ -314,14 +314,16 @@ def test_whatever_a_pinned_server_answers_the_library_takes_little_more_memory_t
 
     control, error = peak_growth("served_networks", reply(b"[]"))
     assert error is None
+    sync = {"key": owner.device_secret}
+    # With how many times the call reads the answer: a sync reads a node's twice, once to pull and once to push.
     cases = [
-        ("served_networks", {}, reply(b"[" * body), body, "the server sent a bad list"),
-        ("served_networks", {}, reply(b"[" + b"{}," * (body // 3 - 1) + b"{}]"), body, "the server sent a bad list"),
-        ("sync", {"key": owner.device_secret}, reply(b"", headers=["X-Klv-Heads: " + "," * (head - 1024)]), head, None),
-        ("sync", {"key": owner.device_secret}, reply(b"", headers=["a:"] * (head // 4)), head, "too many header lines"),
+        ("served_networks", {}, reply(b"[" * body), 1, "the server sent a bad list"),
+        ("served_networks", {}, reply(b"[" + b"{}," * (body // 3 - 1) + b"{}]"), 1, "the server sent a bad list"),
+        ("sync", sync, reply(b"", headers=["X-Klv-Heads: " + "," * (head - 1024)]), 2, None),
+        ("sync", sync, reply(b"", headers=["a:"] * (head // 4)), 1, "too many header lines"),
     ]
-    # An answer is read whole before it is looked at, and a sync reads two.
-    for op, fields, answer, size, sentence in cases:
+    for op, fields, answer, times, sentence in cases:
         grew, error = peak_growth(op, answer, **fields)
         assert sentence is None or error.endswith(sentence)
-        assert grew - control < 3 * size / (1 << 20), (op, answer[0][:60], grew, control)
+        read = times * (len(answer[0]) + len(answer[1])) / (1 << 20)
+        assert grew - control < 2 * read, (op, answer[0][:60], grew, control)
