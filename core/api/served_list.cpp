@@ -43,7 +43,7 @@ class ListReader final : public nlohmann::json_sax<Json> {
     return leave();
   }
 
-  bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+  bool parse_error(size_t, const std::string&, const Json::exception&) override { return false; }
 
  private:
   static constexpr size_t list_depth = 1;
