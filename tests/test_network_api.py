@@ -1,7 +1,9 @@
 """Every operation of libklv.so, against two rented servers."""
 
+import base64
 import contextlib
 import ipaddress
+import json
 import time
 from concurrent.futures import ThreadPoolExecutor
 from types import SimpleNamespace
@@ -11,6 +13,7 @@ from mnemonic import Mnemonic
 
 from lab import wait_for
 from lab.bare_tunnel import BareTunnel
+from lab.false_node import answering, reply
 from lab.light_node import LightNode
 from lab.network import Network, Refused, call
 from lab.node_install import add_node, wait_for_node, wait_until_serving
@@ -72,6 +75,8 @@ def test_members_and_guests_join_and_their_configurations_carry_traffic(rig):
 
     second = member.admit(rig.phone, user=member.device["user_id"])
     assert second.device["user"] == "Bea"
+    with refused("^only admins can invite guests$"):
+        member.invite("guest")
 
     rig.owner.sync()
     guest = admit(rig, rig.phone, "guest", exits=["two"], reach=[member])
@@ -83,6 +88,8 @@ def test_members_and_guests_join_and_their_configurations_carry_traffic(rig):
 def test_names_settings_and_pools_reach_members_and_guests(rig):
     member = admit(rig, rig.laptop)
     guest = admit(rig, rig.phone, "guest", reach=[member])
+    with refused("^use letters, digits and dashes, like dev-app$"):
+        member.call("set_name", name="a.internal", target=member.device["key"])
     member.change("set_name", name="wiki", target=member.device["key"], ports=[{"public": 80, "local": 81}], guests=True)
     assert guest.sync()["new_changes"] > 0
     assert guest.names()["table"] == f"wiki={member.device['ip']}"
@@ -93,11 +100,14 @@ def test_names_settings_and_pools_reach_members_and_guests(rig):
     assert guest.names()["names"] == []
     assert guest.sync()["new_changes"] == 0
 
-    rig.owner.call("set_settings", dns=["1.1.1.1", "9.9.9.9"], transports=["tls", "udp"])
+    with refused("^2001:db8::1 is an IPv6 address, and the tunnel carries only IPv4 DNS servers$"):
+        rig.owner.call("set_settings", dns=["1.1.1.1", "2001:db8::1"])
+    rig.owner.call("set_settings", dns=["1.1.1.1", "09.9.9.9"], transports=["tls", "udp"])
     rig.owner.change("set_pool", node=rig.owner.node("two")["key"], prefix=20)
     for device in member, guest:
         device.sync()
         assert "DNS = 1.1.1.1, 9.9.9.9\n" in device.config()
+        assert device.summary()["settings"]["dns"] == ["1.1.1.1", "9.9.9.9"]
     pool = ipaddress.ip_network(member.node("two")["pool"])
     assert pool.prefixlen == 20
     assert ipaddress.ip_address(admit(rig, rig.laptop, node="two").device["ip"]) in pool
@@ -233,3 +243,87 @@ def test_devices_learn_that_the_first_server_was_removed_though_it_still_answers
         assert (stale.sync()["node"], names_of(stale.summary()["nodes"])) == ("one", ["one", "two"])
     assert_exits_through(rig.one, member, old_config)
     assert_exits_through(rig.two, member, member.config())
+
+
+def _changes_of(bundle):
+    """The changes of a guest's copy, each as its bytes behind their count."""
+    changes, start = [], 0
+    while start < len(bundle):
+        end = start + 4 + int.from_bytes(bundle[start : start + 4], "little")
+        changes.append(bundle[start:end])
+        start = end
+    return changes
+
+
+def _signed_or_added_as_node(change, key):
+    """Whether the change, behind its count, is signed by that key or adds it as a node (operation 3)."""
+    author = 4 + 36 + 32 * int.from_bytes(change[36:40], "little")
+    operation = author + 32 + 8
+    return change[author : author + 32] == key or change[operation : operation + 33] == b"\x03" + key
+
+
+def test_a_removed_server_cannot_keep_a_guest_on_an_older_view(lab):
+    owner = Network.create(lab.host("owner"))
+    one, _ = LightNode(lab, "one", owner), LightNode(lab, "two", owner)
+    guest = owner.admit(lab.host("guest"), "guest", node="one", exits=["one", "two"])
+    assert names_of(guest.summary()["nodes"]) == ["one", "two"]
+    two = base64.b64decode(owner.node("two")["key"])
+    older = [change for change in _changes_of(guest.log) if not _signed_or_added_as_node(change, two)]
+    assert len(older) < len(_changes_of(guest.log))
+    owner.change("remove_node", node=owner.node("one")["key"])
+
+    # It was never told, and answers with what the guest held before, less what "two" added.
+    with answering(one, lambda path, body: reply(b"".join(older))):
+        for _ in range(2):
+            assert guest.sync()["node"] == "two"
+            assert names_of(guest.summary()["nodes"]) == ["two"]
+
+
+_PEAK = """
+import ctypes, json, sys
+
+
+def peak():
+    # Unlike getrusage, this starts again at exec, and so does not count the test's own memory.
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+
+
+library = ctypes.CDLL("/opt/build/lib/libklv.so")
+library.klv_net_call.argtypes = [ctypes.c_char_p]
+library.klv_net_call.restype = ctypes.c_void_p
+request = sys.stdin.read().encode()
+before = peak()
+reply = json.loads(ctypes.string_at(library.klv_net_call(request)))
+print(json.dumps({"error": reply.get("error"), "grew": peak() - before}))
+"""
+
+
+def test_whatever_a_pinned_server_answers_the_library_takes_little_more_memory_than_that(lab):
+    owner = Network.create(lab.host("owner"))
+    node = LightNode(lab, "node", owner)
+    base = {"kind": owner.kind, "copy": owner.copy, "admin_key": owner.admin_secret, "node": owner.node("node")["key"]}
+    body, head = 16 << 20, 8 << 20
+
+    def peak_growth(op, answer, **fields):
+        """In MiB, for one call in a process of its own, and the call's failure."""
+        with answering(node, lambda path, _: answer):
+            request = json.dumps({"op": op, **base, **fields})
+            outcome = json.loads(owner.host.output("python3", "-c", _PEAK, input=request))
+        return outcome["grew"] / 1024, outcome["error"]
+
+    control, error = peak_growth("served_networks", reply(b"[]"))
+    assert error is None
+    sync = {"key": owner.device_secret}
+    # With how many times the call reads the answer: a sync reads a node's twice, once to pull and once to push.
+    cases = [
+        ("served_networks", {}, reply(b"[" * body), 1, "the server sent a bad list"),
+        ("served_networks", {}, reply(b"[" + b"{}," * (body // 3 - 1) + b"{}]"), 1, "the server sent a bad list"),
+        ("sync", sync, reply(b"", headers=["X-Klv-Heads: " + "," * (head - 1024)]), 2, None),
+        ("sync", sync, reply(b"", headers=["a:"] * (head // 4)), 1, "too many header lines"),
+    ]
+    for op, fields, answer, times, sentence in cases:
+        grew, error = peak_growth(op, answer, **fields)
+        assert sentence is None or error.endswith(sentence)
+        read = times * (len(answer[0]) + len(answer[1])) / (1 << 20)
+        assert grew - control < 2 * read, (op, answer[0][:60], grew, control)

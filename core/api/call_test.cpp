@@ -82,6 +82,7 @@ TEST_F(Api, RefusesInItsOwnWordsAndLeavesTheCopy) {
       {owner(), {{"op", "config"}}, "missing wg_private"},
       {owner(), {{"op", "config"}, {"wg_private", secret("stranger")}}, "this device is not in the network"},
       {owner(), but(name, {{"name", "my wiki"}}), "use letters, digits and dashes, like dev-app"},
+      {owner(), but(name, {{"name", "a.internal"}}), "use letters, digits and dashes, like dev-app"},
       {owner(), but(name, {{"ports", {{{"public", 65616}, {"local", 80}}}}}), bad_ports},
       {owner(), but(name, {{"access", "evryone"}}), "access must be a list of texts"},
       {member(), name, not_yours},
@@ -93,6 +94,8 @@ TEST_F(Api, RefusesInItsOwnWordsAndLeavesTheCopy) {
       {owner(), but(invite, {{"node", key("ann")}}), "unknown node"},
       {member(), but(invite, {{"signer_key", secret("ann")}, {"user", story.user("laptop").to_hex()}}),
        "the invite was not applied (only admins can invite)"},
+      {member(), but(invite, {{"signer_key", secret("ann")}, {"role", "guest"}}),
+       "only admins can invite guests"},
       {owner(), {{"op", "revoke"}, {"target", "cat"}, {"id", "1"}}, "unknown target cat"},
       {member(), {{"op", "revoke"}, {"target", "device"}, {"id", key("laptop")}}, rules},
       {member(), {{"op", "remove_node"}, {"node", key("node")}}, rules},
@@ -112,6 +115,9 @@ TEST_F(Api, RefusesInItsOwnWordsAndLeavesTheCopy) {
       {owner(), {{"op", "set_pool"}, {"node", key("node")}, {"prefix", 278}}, "no free pool of that size"},
       {guest(), {{"op", "set_pool"}}, "admins only"},
       {owner(), {{"op", "set_settings"}, {"dns", {"dns.example"}}}, "dns.example is not an IP address"},
+      {owner(),
+       {{"op", "set_settings"}, {"dns", {"1.1.1.1", "2001:db8::1"}}},
+       "2001:db8::1 is an IPv6 address, and the tunnel carries only IPv4 DNS servers"},
       {owner(), {{"op", "set_settings"}, {"transports", {"tcp"}}}, "transports are udp and tls"},
       {owner(),
        {{"op", "add_admin"}, {"root", "zoo zoo"}, {"admin", key("new")}},
@@ -172,11 +178,12 @@ TEST_F(Api, LetsAMemberNameAndInviteItselfDespiteAnUnapprovedAdminKey) {
   Caller ann = member();
   EXPECT_EQ(ann.send({{"op", "set_name"}, {"name", "Ann"}, {"target", key("ann")}})["ok"], true);
   // As the app does while its request to become an admin waits for approval.
-  const Json invite = {{"op", "create_invite"}, {"signer_key", secret("hopeful")}, {"role", "guest"}};
+  const Json invite = {{"op", "create_invite"}, {"signer_key", secret("hopeful")}, {"role", "member"}};
   EXPECT_EQ(ann.send(invite)["node"], "node");
 
   const Json summary = ann.send({{"op", "summary"}});
   EXPECT_EQ(summary["invites"].back()["user"], "owner of ann");
+  EXPECT_EQ(summary["invites"].back()["role"], "member");
   EXPECT_EQ(summary["i_am_admin"], false);
   EXPECT_EQ(summary["ignored"], 0);
   EXPECT_THAT(column(ann.send({{"op", "names"}})["names"], "name"), ElementsAre("ann"));
@@ -212,7 +219,8 @@ TEST(Config, KeepsTheOldestExitAsTheDefaultAndEveryValueOnItsLine) {
   EXPECT_EQ(owner.send(asked)["error"], "no exit node in the network yet");
 
   // Settings that are saved before there is a server must not leave the network without a disguise.
-  owner.send({{"op", "set_settings"}, {"dns", {"9.9.9.9", "2620:fe::fe"}}, {"transports", {"tls"}}});
+  owner.send({{"op", "set_settings"}, {"dns", {"09.9.9.009"}}, {"transports", {"tls"}}});
+  EXPECT_EQ(owner.send({{"op", "summary"}})["settings"]["dns"], Json::array({"9.9.9.9"}));
   owner.send({{"op", "add_node"}, {"init", testing::init_of("first")}, {"name", "No #1"}});
   const std::string config = owner.send(asked)["config"];
   EXPECT_THAT(config, AllOf(HasSubstr("DNS = 9.9.9.9\n"), HasSubstr("H1 = "), HasSubstr("NodeAddress = "),

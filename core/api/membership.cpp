@@ -43,15 +43,17 @@ Result<SecretKey> invite_signer(const Request& request, const State& state) {
   return device && state.authority(device->public_key()) == Role::member ? *device : given;
 }
 
-/// A member may only invite for its own person, which is therefore the one it means.
+/// A member may only invite for its own person, which is therefore the one it means. Such an invite joins
+/// a member who sees the whole log, so it cannot stand in for a guest's.
 Result<CreateInvite> invite_terms(const Request& request, const State& state, const PublicKey& signer,
                                   const PublicKey& key) {
   const std::string role = request.optional_text("role").value_or("member");
   if (role != "member" && role != "guest") return fail("unknown role {}", role);
+  const Device* member = state.authority(signer) == Role::member ? lookup(state.devices, signer) : nullptr;
+  if (member && role == "guest") return fail("only admins can invite guests");
 
   const auto [expires, uses] = Validity::requested_by(request);
   CreateInvite terms{key, KLV_TRY(redeeming_node(request, state)), expires, uses};
-  const Device* member = state.authority(signer) == Role::member ? lookup(state.devices, signer) : nullptr;
   if (const auto user = request.optional_text("user")) {
     terms.user = KLV_TRY(UserId::from_hex(*user));
   } else if (member) {

@@ -13,6 +13,7 @@ namespace {
 
 using namespace netstate;
 
+constexpr std::string_view name_form = "use letters, digits and dashes, like dev-app";
 constexpr std::string_view name_refused =
     "the network refused this name (taken by another device, or not yours to change)";
 
@@ -124,6 +125,9 @@ Result<Json> names(const Request& request) {
 
 Result<Json> set_name(const Request& request) {
   SetName entry{.name = to_lower(KLV_TRY(request.text("name"))), .guests = request.flag("guests")};
+  // The log takes dotted names, but a new one is a single label: "a.internal" would answer as
+  // "a.internal.internal".
+  if (entry.name.contains('.')) return fail("{}", name_form);
   KLV_TRY(check_form(entry));
   entry.target = KLV_TRY(request.key<PublicKey>("target"));
   entry.ports = KLV_TRY(requested_ports(request));

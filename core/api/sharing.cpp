@@ -3,6 +3,7 @@
 #include "core/api/node_client.h"
 #include "core/api/nodes.h"
 #include "core/api/operations.h"
+#include "core/api/served_list.h"
 #include "core/api/share_code.h"
 #include "core/api/validity.h"
 #include "core/base/lookup.h"
@@ -48,26 +49,6 @@ struct Operator {
   }
 };
 
-/// Passes on the known keys alone, since the list comes from outside.
-Result<Json> served_list(ByteView text) {
-  const auto bad_list = fail("the server sent a bad list");
-  const Json list = Json::parse(text, nullptr, false);
-  if (!list.is_array()) return bad_list;
-
-  Json networks = Json::array();
-  for (const Json& element : list) {
-    const Request entry(element);
-    if (!entry.text("network_id") || !entry.number("devices")) return bad_list;
-    networks.push_back({{"network_id", entry.optional_text("network_id")},
-                        {"name", entry.optional_text("name").value_or("")},
-                        {"devices", entry.number("devices")},
-                        {"nodes", entry.number("nodes")},
-                        {"since", entry.number("since")},
-                        {"shared", entry.flag("shared")}});
-  }
-  return networks;
-}
-
 NewNode shared_node(const ShareCode& code, const std::optional<std::string>& name) {
   const proto::NodeRecord& record = code.record;
   FastRandom random;
@@ -93,7 +74,7 @@ Result<Bundle> ask_to_adopt(const proto::Server& server, const ShareCode& code, 
 
 Result<Json> served_networks(const Request& request) {
   const Bytes list = KLV_TRY(KLV_TRY(Operator::of(request)).send(proto::route::networks));
-  return Json{{"networks", KLV_TRY(served_list(list))}};
+  return Json{{"networks", KLV_TRY(read_served_list(text_of(list)))}};
 }
 
 Result<Json> share_node(const Request& request) {

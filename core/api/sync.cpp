@@ -6,6 +6,7 @@
 #include "core/api/network_copy.h"
 #include "core/api/node_client.h"
 #include "core/api/operations.h"
+#include "core/netstate/guest_view.h"
 #include "core/proto/changes.h"
 #include "core/proto/paths.h"
 #include "core/proto/sync_request.h"
@@ -169,8 +170,6 @@ size_t difference(const Bundle& before, const Bundle& after) {
   return differing.size();
 }
 
-/// Views cannot be merged, since they also shrink. The guest takes the first one from a node that none of the
-/// others has dropped.
 Result<Json> sync_bundle(const NetworkCopy& held, Exchange& exchange) {
   for (const Peer& peer : peers_of(held.state())) exchange.add(peer, {});
 
@@ -185,11 +184,10 @@ Result<Json> sync_bundle(const NetworkCopy& held, Exchange& exchange) {
   }
   if (views.empty()) return exchange.failure();
 
-  const auto times_dropped = [&](const auto& candidate) {
-    return std::ranges::count_if(
-        views, [&](const auto& other) { return !other.second.state().nodes.contains(candidate.first.key); });
-  };
-  const auto& [peer, view] = *std::ranges::min_element(views, {}, times_dropped);
+  std::vector<ServedView> served;
+  served.reserve(views.size());
+  for (const auto& [peer, view] : views) served.push_back({peer.key, &view.state()});
+  const auto& [peer, view] = views[chosen_view(served)];
   return outcome(view.to_reply(), peer, difference(*held.bundle(), *view.bundle()));
 }
 

@@ -1,5 +1,7 @@
 #include "core/netstate/guest_view.h"
 
+#include <numeric>
+
 #include "core/base/lookup.h"
 #include "core/netstate/records.h"
 
@@ -80,8 +82,10 @@ class ViewReader {
     };
     for_each<AddDevice>(admins_, add_device);
     for_each<Join>(state_.nodes, add_device);
-    for_each<RemoveNode>(admins_,
-                         [&](const Change&, const RemoveNode& node) { state_.nodes.erase(node.key); });
+    for_each<RemoveNode>(admins_, [&](const Change&, const RemoveNode& node) {
+      state_.nodes.erase(node.key);
+      state_.former_keys.insert(node.key);
+    });
     for_each<Settings>(admins_, [&](const Change& change, const Settings& settings) {
       state_.settings = settings;
       state_.settings_origin = change.hash();
@@ -180,6 +184,29 @@ Result<State> guest_state(std::span<const Change> view, const PublicKey& guest) 
   }
   if (verified(view).size() != view.size()) return fail("a change has a bad signature");
   return ViewReader(view, *genesis).read(guest);
+}
+
+size_t chosen_view(std::span<const ServedView> views) {
+  const auto removed = [&](const ServedView& view) {
+    return std::ranges::any_of(
+        views, [&](const ServedView& other) { return other.state->former_keys.contains(view.server); });
+  };
+  std::vector<size_t> candidates;
+  for (size_t i = 0; i < views.size(); ++i) {
+    if (!removed(views[i])) candidates.push_back(i);
+  }
+  // Views can remove each other's servers only where those servers were added again since.
+  if (candidates.empty()) {
+    candidates.resize(views.size());
+    std::iota(candidates.begin(), candidates.end(), 0);
+  }
+
+  const auto times_dropped = [&](size_t candidate) {
+    return std::ranges::count_if(candidates, [&](size_t other) {
+      return !views[other].state->nodes.contains(views[candidate].server);
+    });
+  };
+  return *std::ranges::min_element(candidates, {}, times_dropped);
 }
 
 }  // namespace klv::netstate

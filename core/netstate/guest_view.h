@@ -13,7 +13,20 @@ namespace klv::netstate {
 std::vector<Change> guest_view(const History& history, const State& state, const PublicKey& guest);
 
 /// Verifies a view, and gives the network as that guest sees it: no people, invites or admins, and as nodes
-/// only the guest's own exits. The view does not tell the other devices' people or roles.
+/// only the guest's own exits. The view does not tell the other devices' people or roles. Its former keys
+/// are the nodes whose removal it shows.
 Result<State> guest_state(std::span<const Change> view, const PublicKey& guest);
+
+/// The state that one server gave as the guest's view.
+struct ServedView {
+  PublicKey server;
+  const State* state;
+};
+
+/// Views cannot be merged, since they also shrink, so a guest keeps one whole: not that of a server whose
+/// removal another view shows, and of the rest the one that the fewest others dropped, the first among
+/// equals. A removed server is never told, and can still answer with an older view less any change it likes.
+/// There is at least one view.
+size_t chosen_view(std::span<const ServedView> views);
 
 }  // namespace klv::netstate

@@ -89,5 +89,47 @@ TEST_F(GuestView, ANodeCannotAddToIt) {
   EXPECT_FALSE(guest_state(view(), key("printer")));
 }
 
+/// A guest came in through "node" and may leave through "node" and "exit". Once "node" is removed it is never
+/// told, and it answers with the guest's earlier view, less what "exit" added and signed:
+///
+///   "node" gives  genesis ── AddNode node ── (AddNode exit) ── invite ── join
+///   "exit" gives  genesis ── AddNode node ── AddNode exit ── invite ── join ── RemoveNode node
+///
+/// Each view drops the other's server, so only the signed removal can tell them apart.
+TEST(ServedViews, AServerWhoseRemovalAnotherViewShowsLosesWhateverTheOrder) {
+  Story story;
+  story.add_node("exit");
+  story.join(story.invite("admin", {.guest = GuestLimits{{key("node"), key("exit")}, {}}}), "guest");
+  std::vector<Change> stale = story.log.changes_for(key("guest"));
+  std::erase_if(stale, [](const Change& change) {
+    return change.author() == key("exit") ||
+           (change.as<AddNode>() && change.as<AddNode>()->key == key("exit"));
+  });
+  story.sign("admin", RemoveNode{key("node")});
+
+  const State old_view = must(guest_state(stale, key("guest")));
+  const State new_view = must(guest_state(story.log.changes_for(key("guest")), key("guest")));
+  EXPECT_THAT(old_view.nodes, ElementsAre(Key(key("node"))));
+  EXPECT_THAT(new_view.nodes, ElementsAre(Key(key("exit"))));
+  EXPECT_EQ(chosen_view(std::vector<ServedView>{{key("node"), &old_view}, {key("exit"), &new_view}}), 1);
+  EXPECT_EQ(chosen_view(std::vector<ServedView>{{key("exit"), &new_view}, {key("node"), &old_view}}), 0);
+}
+
+TEST(ServedViews, OtherwiseTakesTheViewThatTheFewestDroppedAndTheFirstAmongEquals) {
+  Story story;
+  story.add_node("exit");
+  story.add_node("third");
+  story.join(story.invite("admin", {.guest = GuestLimits()}), "guest");
+  const State all = must(guest_state(story.log.changes_for(key("guest")), key("guest")));
+  State without_exit = all, without_node = all;
+  without_exit.nodes.erase(key("exit"));
+  without_node.nodes.erase(key("node"));
+
+  const auto chosen = [](std::vector<ServedView> views) { return chosen_view(views); };
+  EXPECT_EQ(chosen({{key("node"), &without_exit}, {key("exit"), &without_node}}), 0);
+  EXPECT_EQ(chosen({{key("exit"), &without_node}, {key("node"), &without_exit}}), 0);
+  EXPECT_EQ(chosen({{key("node"), &all}, {key("exit"), &without_node}, {key("third"), &all}}), 1);
+}
+
 }  // namespace
 }  // namespace klv::netstate::testing

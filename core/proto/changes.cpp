@@ -34,9 +34,12 @@ std::string heads_header(std::span<const Hash> heads) {
 }
 
 std::vector<Hash> parse_heads_header(std::string_view value) {
+  // One item at a time: the value may be megabytes of commas, each of which a list of pieces would keep.
   std::vector<Hash> heads;
-  for (const std::string_view item : split(value, ',')) {
-    if (const auto head = Hash::from_hex(trim(item))) heads.push_back(*head);
+  while (!value.empty()) {
+    const size_t end = std::min(value.find(','), value.size());
+    if (const auto head = Hash::from_hex(trim(value.substr(0, end)))) heads.push_back(*head);
+    value.remove_prefix(std::min(end + 1, value.size()));
   }
   return heads;
 }

@@ -12,6 +12,9 @@ namespace {
 using transport::fail_openssl;
 using transport::OpenSslPtr;
 
+/// An agent's answer has a handful.
+constexpr size_t max_answer_head_lines = 256;
+
 /// What a browser offers.
 constexpr std::string_view application_protocols = "\x02h2\x08http/1.1";
 
@@ -40,14 +43,19 @@ Bytes request_bytes(std::string_view host, std::string_view path, ByteView body)
 Result<http::Response> read_response(TlsStream& stream) {
   http::MessageReader reader(http::max_answer_head_size);
   std::array<uint8_t, http::read_size> buffer;
+  size_t head_lines = 0;
   while (!reader.complete()) {
     const ByteView received = KLV_TRY(stream.read(buffer));
     if (auto fed = reader.feed(received); !fed) {
       if (received.empty() && !reader.head()) fed.error().code = std::make_error_code(std::errc::no_message);
       return fail(fed.error());
     }
+    // The head may be long for one header's sake, but parsed, a head of many short lines would take many
+    // times its size. What is still unparsed is all head.
+    if (!reader.head()) head_lines += std::ranges::count(received, '\n');
+    if (head_lines > max_answer_head_lines) return fail("too many header lines");
   }
-  http::Response response = KLV_TRY(http::Response::from_head(*reader.head()));
+  http::Response response = KLV_TRY(http::Response::from_head(reader.take_head()));
   response.body = reader.take_body();
   return response;
 }

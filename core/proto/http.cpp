@@ -73,11 +73,11 @@ Response Response::text(uint16_t status, std::string_view message) {
   return {status, {{"Content-Type", "text/plain"}}, copy_of(bytes_of(message))};
 }
 
-Result<Response> Response::from_head(const Head& head) {
+Result<Response> Response::from_head(Head head) {
   const auto pieces = split(head.first_line, ' ');
   const auto status = pieces.size() < 2 ? std::nullopt : parse_unsigned<uint16_t>(pieces[1]);
   if (!status) return fail("bad status line");
-  return Response{*status, head.headers};
+  return Response{*status, std::move(head.headers)};
 }
 
 Response Response::header(std::string name, std::string value) && {

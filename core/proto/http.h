@@ -53,7 +53,7 @@ struct Response {
 
   static Response text(uint16_t status, std::string_view message);
   /// Without a body so far.
-  static Result<Response> from_head(const Head& head);
+  static Result<Response> from_head(Head head);
 
   Response header(std::string name, std::string value) &&;
   Bytes to_bytes() const;
