@@ -407,3 +407,16 @@ def test_only_the_approving_user_reads_the_profile_or_steers_the_host(world, lap
 
         assert b"PrivateKey" in heard_by(owner)
         device.wait_for_status("disconnected")
+
+
+def test_a_rule_over_the_dns_server_and_the_members_takes_only_the_rest_outside(lab, world, laptop, device):
+    # The tunnel's DNS server 1.1.1.1, the members' 10.x addresses and the site all lie in the rule.
+    member = world.network.node(world.node.name)["ip"]
+    device.connect(world.config, bypass=["0.0.0.0/1"])
+    with laptop.capture() as capture:
+        assert laptop.output("dig", "+short", lab.site.name) == lab.site.address
+        assert laptop.pings(member, timeout=10)
+        assert laptop.seen_as(timeout=10) == world.home.address
+        laptop.run("dig", "+tries=1", "+time=1", f"@{world.home.gateway}", "control.example", check=False)
+    queries = capture.packets(outgoing=True, destination_port=53)
+    assert {packet.destination for packet in queries} == {world.home.gateway}
