@@ -420,3 +420,19 @@ def test_a_rule_over_the_dns_server_and_the_members_takes_only_the_rest_outside(
         laptop.run("dig", "+tries=1", "+time=1", f"@{world.home.gateway}", "control.example", check=False)
     queries = capture.packets(outgoing=True, destination_port=53)
     assert {packet.destination for packet in queries} == {world.home.gateway}
+
+
+def test_the_provider_looks_its_node_up_beside_the_tunnel_with_the_uplinks_ipv6_name_server(lab, world, laptop, device):
+    lab.dns.records["node.example"] = [world.node.address]
+    laptop.write("/etc/resolv.conf", f"nameserver {lab.dns.address6}\n")
+    by_name = world.config.replace(f"TlsEndpoint = {world.node.address}", "TlsEndpoint = node.example")
+    with laptop.capture() as capture:
+        device.connect(by_name, "tls")
+    queries = capture.packets(outgoing=True, destination_port=53)
+    assert queries and {packet.destination for packet in queries} == {lab.dns.address6}
+
+    device.disconnect()
+    device.save(by_name.replace("node.example", "unknown.example"), "tls")
+    device.start()
+    device.wait_for_status("reasserting")
+    assert "TLS connection lost: look up unknown.example" in device.host.log
