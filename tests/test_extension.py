@@ -70,6 +70,7 @@ def no_leak(laptop, world, interface="eth0"):
 def network_state(machine):
     return machine.output(
         "ip -br address; ip rule; ip -6 rule; ip route list table all; ip -6 route list table all; nft list ruleset;"
+        " sysctl net.ipv4.conf.all.src_valid_mark net.netfilter.nf_conntrack_acct;"
         " stat -c '%N %a' /etc/resolv.conf; cat /etc/resolv.conf"
     )
 

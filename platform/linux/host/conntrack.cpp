@@ -40,12 +40,6 @@ UdpFlow flowIn(Attributes entry) {
 
 }  // namespace
 
-Result<> countFlowBytes() {
-  const UniqueFd setting(::open("/proc/sys/net/netfilter/nf_conntrack_acct", O_WRONLY | O_CLOEXEC));
-  if (!setting) return fail_errno("count the flows' bytes");
-  return write_all(setting.get(), bytes_of("1"));
-}
-
 Result<std::vector<UdpFlow>> listUdpFlows() {
   NetlinkSocket netlink = KLV_TRY(NetlinkSocket::open(NETLINK_NETFILTER));
   const NetlinkRequest dump(NFNL_SUBSYS_CTNETLINK << 8 | IPCTNL_MSG_CT_GET, NLM_F_DUMP, nfgenmsg{AF_UNSPEC});
