@@ -7,6 +7,7 @@ import signal
 import subprocess
 import time
 import types
+from pathlib import Path
 
 import pytest
 
@@ -70,7 +71,7 @@ def no_leak(laptop, world, interface="eth0"):
 def network_state(machine):
     return machine.output(
         "ip -br address; ip rule; ip -6 rule; ip route list table all; ip -6 route list table all; nft list ruleset;"
-        " sysctl net.ipv4.conf.all.src_valid_mark net.netfilter.nf_conntrack_acct;"
+        " sysctl net.ipv4.conf.all.src_valid_mark net.netfilter.nf_conntrack_acct net.core.rmem_max net.core.wmem_max;"
         " stat -c '%N %a' /etc/resolv.conf; cat /etc/resolv.conf"
     )
 
@@ -437,3 +438,13 @@ def test_the_provider_looks_its_node_up_beside_the_tunnel_with_the_uplinks_ipv6_
     device.start()
     device.wait_for_status("reasserting")
     assert "TLS connection lost: look up unknown.example" in device.host.log
+
+
+def test_the_provider_has_no_capability_while_it_carries_traffic(lab, world, laptop, device):
+    device.connect(world.config)
+    with laptop.spawn("curl", "-fsSo", "/dev/null", f"{lab.site.url}bytes/{200_000_000}"):
+        wait_for(lambda: device.send("stats")["rx"] > 1_000_000, "traffic")
+        status = device.provider_status()
+        assert [int(status[field][0], 16) for field in ("CapEff", "CapPrm", "CapAmb")] == [0, 0, 0]
+    host_status = Path(f"/proc/{device.host.pid}/status").read_text()
+    assert "CapEff:\t0000000000000000" not in host_status, "the reading would not see a capability"

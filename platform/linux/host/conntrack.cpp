@@ -1,11 +1,9 @@
 #include "platform/linux/host/conntrack.h"
 
-#include <fcntl.h>
 #include <linux/netfilter/nfnetlink.h>
 #include <linux/netfilter/nfnetlink_conntrack.h>
 #include <netinet/in.h>
 
-#include "core/base/files.h"
 #include "platform/linux/netlink/netlink_socket.h"
 
 namespace klv::platform {

@@ -18,24 +18,24 @@ struct Lent {
   static auto fields(auto& self) { return std::tie(self.name, self.before, self.ours); }
 };
 
-fs::path fileOf(std::string_view name) { return fs::path("/proc/sys") / name; }
-
-Result<std::string> valueOf(std::string_view name) {
-  return std::string(trim(KLV_TRY(with_context(read_text(fileOf(name)), "read {}", fileOf(name)))));
-}
-
-Result<> write(std::string_view name, std::string_view value) {
-  const UniqueFd setting(::open(fileOf(name).c_str(), O_WRONLY | O_CLOEXEC));
-  if (!setting) return fail_errno("write {}", fileOf(name));
-  return with_context(write_all(setting.get(), bytes_of(value)), "write {}", fileOf(name));
-}
-
 std::vector<Lent> lentIn(const fs::path& backup) {
   const auto bytes = read_file(backup);
   return bytes ? decode<std::vector<Lent>>(*bytes).value_or(std::vector<Lent>()) : std::vector<Lent>();
 }
 
 }  // namespace
+
+Result<std::string> KernelSettings::valueOf(std::string_view name) const {
+  const fs::path file = root_ / name;
+  return std::string(trim(KLV_TRY(with_context(read_text(file), "read {}", file))));
+}
+
+Result<> KernelSettings::write(std::string_view name, std::string_view value) const {
+  const fs::path file = root_ / name;
+  const UniqueFd setting(::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+  if (!setting) return fail_errno("write {}", file);
+  return with_context(write_all(setting.get(), bytes_of(value)), "write {}", file);
+}
 
 Result<> KernelSettings::set(std::string_view name, std::string_view value) {
   const std::string now = KLV_TRY(valueOf(name));
@@ -46,6 +46,11 @@ Result<> KernelSettings::set(std::string_view name, std::string_view value) {
     KLV_TRY(with_context(write_atomic(backup_, encode(lent)), "write {}", backup_));
   }
   return write(name, value);
+}
+
+Result<> KernelSettings::raise(std::string_view name, uint64_t atLeast) {
+  const auto now = parse_number<uint64_t>(KLV_TRY(valueOf(name)));
+  return now >= atLeast ? Result<>() : set(name, std::to_string(atLeast));
 }
 
 Result<> KernelSettings::restore() {

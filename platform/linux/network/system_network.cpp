@@ -10,6 +10,10 @@ namespace {
 
 const std::vector<std::string> resolvedStub{"127.0.0.53"};
 
+/// What the engine asks for its UDP sockets. The provider has no right to more than the limits allow, and
+/// a fast link overruns the usual limit.
+constexpr uint64_t providerSocketBuffer = 4 << 20;
+
 Result<Prefix> hostPrefixOf(std::string_view text) {
   if (const auto address = Ipv4::parse(text)) return Prefix::of(Subnet4{*address, 32});
   if (const auto address = Ipv6::parse(text)) return Prefix::of(Subnet6{*address, 128});
@@ -49,6 +53,8 @@ Result<> SystemNetwork::attach(std::string name, uint32_t index) {
   link_ = index;
   // Lets the check of the reverse path see our mark. It changes nothing for unmarked packets.
   std::ignore = kernel_.set("net/ipv4/conf/all/src_valid_mark", "1");
+  for (const std::string_view limit : {"net/core/rmem_max", "net/core/wmem_max"})
+    std::ignore = kernel_.raise(limit, providerSocketBuffer);
   KLV_TRY(setFirewall({std::move(name), firewall_.locked, firewall_.localNetworks}));
   // The firewall has loaded connection tracking by now. Only the byte counts of UDP flows depend on it.
   std::ignore = kernel_.set("net/netfilter/nf_conntrack_acct", "1");
