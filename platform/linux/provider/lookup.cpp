@@ -79,7 +79,9 @@ LookupResult lookUpOutsideTunnel(const std::string& name, const std::vector<std:
     }
   }
   // Else the resolver would ask the servers of the file, which are now the tunnel's, beside the tunnel.
-  if (count == 0) return fail("look up {}: no name server of this network can be read", name);
+  if (count == 0)
+    return fail("look up {}: the network that this machine is on names no name server that can be read",
+                name);
   _res.nscount = count;
   return lookUp(name);
 }
