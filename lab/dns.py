@@ -2,6 +2,7 @@
 
 import collections
 import ipaddress
+import socket
 import socketserver
 import struct
 
@@ -15,16 +16,23 @@ _ANSWER, _NO_SUCH_NAME = 0x8580, 0x8583
 _POINTER_TO_QUESTION = 0xC000 | _HEADER_SIZE
 
 
+class _UdpServer6(UdpServer):
+    address_family = socket.AF_INET6
+
+
 class Dns:
     address = "1.1.1.1"
 
     def __init__(self, host):
+        #: Where it answers over IPv6, as a network's own resolver may.
+        self.address6 = host.address6
         #: Each name in lower case, with the list of its addresses. Tests may change it at any time.
         self.records = {}
         #: Every Query so far.
         self.queries = []
         self.ttl = 60
         host.lab.own(serving(host, UdpServer, (self.address, 53), _OverUdp, self))
+        host.lab.own(serving(host, _UdpServer6, (self.address6, 53), _OverUdp, self))
         host.lab.own(serving(host, TcpServer, ("::", 53), _OverTcp, self))
 
     def answer(self, message, source):

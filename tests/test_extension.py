@@ -7,6 +7,7 @@ import signal
 import subprocess
 import time
 import types
+from pathlib import Path
 
 import pytest
 
@@ -70,6 +71,7 @@ def no_leak(laptop, world, interface="eth0"):
 def network_state(machine):
     return machine.output(
         "ip -br address; ip rule; ip -6 rule; ip route list table all; ip -6 route list table all; nft list ruleset;"
+        " sysctl net.ipv4.conf.all.src_valid_mark net.netfilter.nf_conntrack_acct net.core.rmem_max net.core.wmem_max;"
         " stat -c '%N %a' /etc/resolv.conf; cat /etc/resolv.conf"
     )
 
@@ -407,3 +409,42 @@ def test_only_the_approving_user_reads_the_profile_or_steers_the_host(world, lap
 
         assert b"PrivateKey" in heard_by(owner)
         device.wait_for_status("disconnected")
+
+
+def test_a_rule_over_the_dns_server_and_the_members_takes_only_the_rest_outside(lab, world, laptop, device):
+    # The tunnel's DNS server 1.1.1.1, the members' 10.x addresses and the site all lie in the rule.
+    member = world.network.node(world.node.name)["ip"]
+    device.connect(world.config, bypass=["0.0.0.0/1"])
+    with laptop.capture() as capture:
+        assert laptop.output("dig", "+short", lab.site.name) == lab.site.address
+        assert laptop.pings(member, timeout=10)
+        assert laptop.seen_as(timeout=10) == world.home.address
+        laptop.run("dig", "+tries=1", "+time=1", f"@{world.home.gateway}", "control.example", check=False)
+    queries = capture.packets(outgoing=True, destination_port=53)
+    assert {packet.destination for packet in queries} == {world.home.gateway}
+
+
+def test_the_provider_looks_its_node_up_beside_the_tunnel_with_the_uplinks_ipv6_name_server(lab, world, laptop, device):
+    lab.dns.records["node.example"] = [world.node.address]
+    laptop.write("/etc/resolv.conf", f"nameserver {lab.dns.address6}\n")
+    by_name = world.config.replace(f"TlsEndpoint = {world.node.address}", "TlsEndpoint = node.example")
+    with laptop.capture() as capture:
+        device.connect(by_name, "tls")
+    queries = capture.packets(outgoing=True, destination_port=53)
+    assert queries and {packet.destination for packet in queries} == {lab.dns.address6}
+
+    device.disconnect()
+    device.save(by_name.replace("node.example", "unknown.example"), "tls")
+    device.start()
+    device.wait_for_status("reasserting")
+    assert "TLS connection lost: look up unknown.example" in device.host.log
+
+
+def test_the_provider_has_no_capability_while_it_carries_traffic(lab, world, laptop, device):
+    device.connect(world.config)
+    with laptop.spawn("curl", "-fsSo", "/dev/null", f"{lab.site.url}bytes/{200_000_000}"):
+        wait_for(lambda: device.send("stats")["rx"] > 1_000_000, "traffic")
+        status = device.provider_status()
+        assert [int(status[field][0], 16) for field in ("CapEff", "CapPrm", "CapAmb")] == [0, 0, 0]
+    host_status = Path(f"/proc/{device.host.pid}/status").read_text()
+    assert "CapEff:\t0000000000000000" not in host_status, "the reading would not see a capability"

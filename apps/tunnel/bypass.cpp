@@ -30,12 +30,23 @@ struct Rule {
   std::string_view host, prefixText;
 };
 
-bool belongsInside(std::string_view address, const TunnelFields& tunnel) {
-  const auto ipv4 = Ipv4::parse(address);
-  if (ipv4 && tunnel.network && tunnel.network->contains(*ipv4)) return true;
-  return std::ranges::any_of(tunnel.dns, [&](std::string_view server) {
-    return ipv4 ? Ipv4::parse(server) == ipv4 : Ipv6::parse(server) == Ipv6::parse(address);
+bool contains(Subnet4 outer, Subnet4 inner) { return outer.contains(inner); }
+
+bool contains(const platform::Subnet6& outer, const platform::Subnet6& inner) {
+  return inner.prefix >= outer.prefix && platform::Subnet6::of(inner.network, outer.prefix) == outer;
+}
+
+/// Drops the routes that would take out nothing but what is kept, and carves what is kept out of the rest.
+template <class Subnet>
+void keepInside(std::vector<Subnet>& routes, std::vector<Subnet>& inside, std::span<const Subnet> kept) {
+  std::erase_if(routes, [&](const Subnet& route) {
+    return std::ranges::any_of(kept, [&](const Subnet& each) { return contains(each, route); });
   });
+  for (const Subnet& each : kept) {
+    const bool isTakenOut =
+        std::ranges::any_of(routes, [&](const Subnet& route) { return contains(route, each); });
+    if (isTakenOut && std::ranges::find(inside, each) == inside.end()) inside.push_back(each);
+  }
 }
 
 }  // namespace
@@ -64,9 +75,17 @@ std::vector<std::string> Bypass::domains() const {
 BypassRoutes Bypass::routes(const TunnelFields& tunnel) const {
   BypassRoutes routes;
   for (const std::string& rule : rules_) Rule(rule).addTo(routes);
-  for (const std::string& address : learned_) {
-    if (!belongsInside(address, tunnel)) Rule(address).addTo(routes);
+  for (const std::string& address : learned_) Rule(address).addTo(routes);
+
+  std::vector<Subnet4> kept4;
+  std::vector<platform::Subnet6> kept6;
+  if (tunnel.network) kept4.push_back(*tunnel.network);
+  for (const std::string& server : tunnel.dns) {
+    if (const auto address = Ipv4::parse(server)) kept4.push_back(Subnet4::of(*address, 32));
+    if (const auto address = Ipv6::parse(server)) kept6.push_back(platform::Subnet6::of(*address, 128));
   }
+  keepInside<Subnet4>(routes.ipv4, routes.insideIpv4, kept4);
+  keepInside<platform::Subnet6>(routes.ipv6, routes.insideIpv6, kept6);
   return routes;
 }
 

@@ -11,6 +11,9 @@ namespace klv::tunnel {
 struct BypassRoutes {
   std::vector<Subnet4> ipv4;
   std::vector<platform::Subnet6> ipv6;
+  /// What lies within those and stays in the tunnel all the same, as routes that are more specific.
+  std::vector<Subnet4> insideIpv4;
+  std::vector<platform::Subnet6> insideIpv6;
 };
 
 /// The destinations that the user keeps outside the tunnel: addresses, networks and domains, and the
@@ -27,8 +30,9 @@ class Bypass {
   /// The rules that are domains, whole and in order.
   std::vector<std::string> domains() const;
 
-  /// Whoever answers for a domain chooses its addresses, so a learned one never takes the tunnel's DNS
-  /// servers or the private network outside.
+  /// Neither a rule nor a learned address takes the tunnel's DNS servers or the private network outside:
+  /// every name would then be asked in the clear, and the other members would be out of reach. Whoever
+  /// answers for a domain chooses its addresses.
   BypassRoutes routes(const TunnelFields& tunnel) const;
 
  private:

@@ -10,16 +10,19 @@ using Texts = std::vector<std::string>;
 Texts routesOf(const Bypass& bypass) {
   const auto tunnel =
       TunnelFields::fromConfig("Address=10.7.0.5/32\nEndpoint=h\nDNS=001.1.1.1, 2606:4700:0::1");
-  const auto [ipv4, ipv6] = bypass.routes(*tunnel);
+  const auto [ipv4, ipv6, insideIpv4, insideIpv6] = bypass.routes(*tunnel);
   Texts texts;
   for (const Subnet4 route : ipv4) texts.push_back(route.to_string());
   for (const auto& [network, prefix] : ipv6) texts.push_back(fmt::format("{}/{}", network, prefix));
+  for (const Subnet4 route : insideIpv4) texts.push_back("inside " + route.to_string());
+  for (const auto& [network, prefix] : insideIpv6)
+    texts.push_back(fmt::format("inside {}/{}", network, prefix));
   return texts;
 }
 
 TEST(Bypass, TellsAddressesFromDomains) {
   const std::pair<std::string, std::string> cases[]{{"1.2.3.4", "1.2.3.4/32"},
-                                                    {"/10.1.2.3/8", "10.0.0.0/8"},
+                                                    {"/11.1.2.3/8", "11.0.0.0/8"},
                                                     {"010.0.0.1", "10.0.0.1/32"},
                                                     {"200.2.3.4/0", "128.0.0.0/1"},
                                                     {"1.2.3.4/40", "1.2.3.4/32"},
@@ -60,6 +63,23 @@ TEST(Bypass, NeverLearnsTheDnsServersOrThePrivateNetwork) {
   Bypass bypass;
   bypass.learn(Texts{"1.1.1.1", "2606:4700::1", "10.7.200.1", "10.8.0.1", "2606:4700::2"});
   EXPECT_EQ(routesOf(bypass), (Texts{"10.8.0.1/32", "2606:4700::2/128"}));
+}
+
+// The tunnel's network is 10.7.0.0/16, and its DNS servers are 1.1.1.1 and 2606:4700::1.
+TEST(Bypass, NoRuleTakesTheDnsServersOrThePrivateNetworkOutside) {
+  const std::pair<Texts, std::string> cases[]{
+      {{"10.0.0.0/8"}, "10.0.0.0/8 inside 10.7.0.0/16"},
+      {{"1.1.0.0/16"}, "1.1.0.0/16 inside 1.1.1.1/32"},
+      {{"0.0.0.0/1", "10.0.0.0/8"}, "0.0.0.0/1 10.0.0.0/8 inside 10.7.0.0/16 inside 1.1.1.1/32"},
+      {{"10.7.3.0/24", "10.7.0.0/16", "1.1.1.1", "2606:4700::1"}, ""},
+      {{"1.1.1.2"}, "1.1.1.2/32"},
+      {{"2606:4700::/32"}, "2606:4700::/32 inside 2606:4700::1/128"},
+  };
+  for (const auto& [rules, expected] : cases) {
+    Bypass bypass;
+    bypass.setRules(rules);
+    EXPECT_EQ(fmt::to_string(fmt::join(routesOf(bypass), " ")), expected) << rules.front();
+  }
 }
 
 }  // namespace

@@ -12,11 +12,16 @@ platform::NetworkSettings settings(const TunnelFields& fields, std::string remot
   const auto exclude = [](auto& family, const auto& routes) {
     family.excludedRoutes.insert(family.excludedRoutes.end(), routes.begin(), routes.end());
   };
+  const auto include = [](auto& family, const auto& routes) {
+    family.includedRoutes.insert(family.includedRoutes.end(), routes.begin(), routes.end());
+  };
   for (const LocalNet& net : local) made.ipv4.excludedRoutes.push_back(net.subnet);
   exclude(made.ipv4, platform::linkScopedRanges4);
   exclude(made.ipv4, bypass.ipv4);
   exclude(made.ipv6, platform::linkScopedRanges6);
   exclude(made.ipv6, bypass.ipv6);
+  include(made.ipv4, bypass.insideIpv4);
+  include(made.ipv6, bypass.insideIpv6);
   return made;
 }
 

@@ -1,11 +1,9 @@
 #include "platform/linux/host/conntrack.h"
 
-#include <fcntl.h>
 #include <linux/netfilter/nfnetlink.h>
 #include <linux/netfilter/nfnetlink_conntrack.h>
 #include <netinet/in.h>
 
-#include "core/base/files.h"
 #include "platform/linux/netlink/netlink_socket.h"
 
 namespace klv::platform {
@@ -39,12 +37,6 @@ UdpFlow flowIn(Attributes entry) {
 }
 
 }  // namespace
-
-Result<> countFlowBytes() {
-  const UniqueFd setting(::open("/proc/sys/net/netfilter/nf_conntrack_acct", O_WRONLY | O_CLOEXEC));
-  if (!setting) return fail_errno("count the flows' bytes");
-  return write_all(setting.get(), bytes_of("1"));
-}
 
 Result<std::vector<UdpFlow>> listUdpFlows() {
   NetlinkSocket netlink = KLV_TRY(NetlinkSocket::open(NETLINK_NETFILTER));

@@ -82,8 +82,6 @@ Result<> Host::dispatch(uint64_t client, ByteView frame) {
 }
 
 void Host::stateChanged() {
-  // The firewall has loaded connection tracking by now.
-  if (supervisor_.state().status == TunnelStatus::connecting) logFailure(countFlowBytes());
   for (auto& [id, client] : clients_) client.send(HostMessage(supervisor_.state()));
   if (!listening_ && !supervisor_.device()) loop_.quit();
 }

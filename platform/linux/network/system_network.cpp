@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <fcntl.h>
-
 #include "platform/linux/network/interfaces.h"
 #include "platform/linux/network/resolved.h"
 
@@ -11,6 +9,10 @@ namespace klv::platform {
 namespace {
 
 const std::vector<std::string> resolvedStub{"127.0.0.53"};
+
+/// What the engine asks for its UDP sockets. The provider has no right to more than the limits allow, and
+/// a fast link overruns the usual limit.
+constexpr uint64_t providerSocketBuffer = 4 << 20;
 
 Result<Prefix> hostPrefixOf(std::string_view text) {
   if (const auto address = Ipv4::parse(text)) return Prefix::of(Subnet4{*address, 32});
@@ -29,16 +31,11 @@ bool holds(const std::ranges::range auto& ranges, const Subnet& subnet) {
   return std::ranges::count(ranges, subnet) > 0;
 }
 
-/// Lets the check of the reverse path see our mark. It changes nothing for unmarked packets, and stays on.
-void honourMarksOnTheReversePath() {
-  const UniqueFd setting(::open("/proc/sys/net/ipv4/conf/all/src_valid_mark", O_WRONLY | O_CLOEXEC));
-  if (setting) std::ignore = write_all(setting.get(), bytes_of("1"));
-}
-
 }  // namespace
 
 Result<SystemNetwork> SystemNetwork::open(const fs::path& stateFolder) {
-  SystemNetwork network(KLV_TRY(Routing::open()), {"/etc/resolv.conf", stateFolder / "resolv.conf.saved"});
+  SystemNetwork network(KLV_TRY(Routing::open()), {"/etc/resolv.conf", stateFolder / "resolv.conf.saved"},
+                        KernelSettings(stateFolder / "kernel-settings.saved"));
   network.firewall_ = {.locked = Firewall::isLockInForce()};
   KLV_TRY(network.firewall_.apply());
   return network;
@@ -54,8 +51,14 @@ Result<> SystemNetwork::unlock() { return setFirewall({firewall_.tunnelInterface
 
 Result<> SystemNetwork::attach(std::string name, uint32_t index) {
   link_ = index;
-  honourMarksOnTheReversePath();
-  return setFirewall({std::move(name), firewall_.locked, firewall_.localNetworks});
+  // Lets the check of the reverse path see our mark. It changes nothing for unmarked packets.
+  std::ignore = kernel_.set("net/ipv4/conf/all/src_valid_mark", "1");
+  for (const std::string_view limit : {"net/core/rmem_max", "net/core/wmem_max"})
+    std::ignore = kernel_.raise(limit, providerSocketBuffer);
+  KLV_TRY(setFirewall({std::move(name), firewall_.locked, firewall_.localNetworks}));
+  // The firewall has loaded connection tracking by now. Only the byte counts of UDP flows depend on it.
+  std::ignore = kernel_.set("net/netfilter/nf_conntrack_acct", "1");
+  return {};
 }
 
 Result<> SystemNetwork::apply(const NetworkSettings& settings) {
@@ -91,7 +94,8 @@ Result<> SystemNetwork::refresh() { return settings_ ? apply(*settings_) : setFi
 Result<> SystemNetwork::takeDown() {
   settings_.reset();
   const std::array steps{routing_.clear(), resolvConf_.restore(),
-                         setFirewall({std::nullopt, firewall_.locked, firewall_.localNetworks})};
+                         setFirewall({std::nullopt, firewall_.locked, firewall_.localNetworks}),
+                         kernel_.restore()};
   const auto* failed = std::ranges::find(steps, false, &Result<>::has_value);
   return failed == steps.end() ? Result<>() : *failed;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/linux/network/firewall.h"
+#include "platform/linux/network/kernel_settings.h"
 #include "platform/linux/network/resolv_conf.h"
 #include "platform/linux/network/routing.h"
 
 namespace klv::platform {
 
-/// All that a tunnel changes on this machine: its interface's addresses, the routes, DNS and the lock.
+/// All that a tunnel changes on this machine: its interface's addresses, the routes, DNS, the lock and a few
+/// settings of the kernel.
 class SystemNetwork {
  public:
   /// Takes over a lock that an earlier run left behind; `takeDown` removes the rest.
@@ -30,8 +32,8 @@ class SystemNetwork {
   std::vector<std::string> uplinkNameServers() const;
 
  private:
-  SystemNetwork(Routing routing, ResolvConf resolvConf)
-      : routing_(std::move(routing)), resolvConf_(std::move(resolvConf)) {}
+  SystemNetwork(Routing routing, ResolvConf resolvConf, KernelSettings kernel)
+      : routing_(std::move(routing)), resolvConf_(std::move(resolvConf)), kernel_(std::move(kernel)) {}
 
   Result<> setFirewall(Firewall wanted);
   std::set<Route> routesFor(const NetworkSettings& settings, bool carriesIpv6) const;
@@ -39,6 +41,7 @@ class SystemNetwork {
 
   Routing routing_;
   ResolvConf resolvConf_;
+  KernelSettings kernel_;
   Firewall firewall_;
   uint32_t link_ = 0;
   std::optional<NetworkSettings> settings_;

@@ -3,10 +3,8 @@
 #include <csignal>
 
 #include <grp.h>
-#include <linux/capability.h>
 #include <pwd.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/host/provider_identity.h"
@@ -20,17 +18,13 @@ Result<> becomeProviderUser() {
     }
   }
 
-  // One capability stays: without it the system caps socket buffers at a size that a fast link overruns.
-  __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3};
-  constexpr uint32_t kept = CAP_TO_MASK(CAP_NET_ADMIN);
-  const __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3]{{.effective = kept, .permitted = kept}};
-
+  // Leaving root for good clears every capability: what parses the network's packets could otherwise change
+  // the machine's routes and lift the lock. The host raises the limits of socket buffers instead.
   const gid_t group = outsideTunnelUid;
-  if (::prctl(PR_SET_KEEPCAPS, 1) != 0 || ::setgroups(0, nullptr) != 0 ||
-      ::setresgid(group, group, group) != 0 ||
+  if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 ||
       ::setresuid(insideTunnelUid, outsideTunnelUid, outsideTunnelUid) != 0 ||
-      ::syscall(SYS_capset, &header, capabilities) != 0 || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-      ::prctl(PR_SET_DUMPABLE, 0) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+      ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_DUMPABLE, 0) != 0 ||
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
     return fail_errno("give up root");
   }
   return {};
