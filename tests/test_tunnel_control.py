@@ -229,6 +229,62 @@ def test_a_direct_apps_destination_is_learned_but_never_the_dns_server(lab, home
     wait_for(lambda: laptop.machine.seen_as(bank) == home.node.address, "the bank to come back into the tunnel")
 
 
+SENDER = """
+import socket, sys, time
+site = sys.argv[1]
+if sys.argv[2] == "datagrams":
+    # Unconnected, as most voice and game clients send.
+    udp = socket.socket(type=socket.SOCK_DGRAM)
+    while True:
+        udp.sendto(b"hello", (site, 7002))
+        time.sleep(0.05)
+with socket.create_connection((site, 80)) as tcp:
+    tcp.sendall(b"GET / HTTP/1.0\\r\\n\\r\\n")
+    time.sleep(0.05)
+print("closed", flush=True)
+input()
+"""
+
+
+def test_a_direct_app_is_learned_however_briefly_and_from_whatever_socket_it_sends(lab, home, laptop, app):
+    voice, shop = lab.add_site("voice.example"), lab.add_site("shop.example")
+    laptop.machine.write("/usr/local/bin/sender", SENDER, mode=0o755)
+    laptop.machine.run("cp /usr/local/bin/sender /usr/local/bin/other-sender")
+    sender = laptop.install_application("Sender", "python3 /usr/local/bin/sender")
+    app.call("tunnel.direct", app=sender, on=True)
+    laptop.connect(app)
+
+    def receiver(site):
+        with site.host.network():
+            udp = socket.socket(type=socket.SOCK_DGRAM)
+        udp.bind(("", 7002))
+        udp.settimeout(10)
+        return udp
+
+    def source(udp):
+        return udp.recvfrom(100)[1][0]
+
+    with (
+        receiver(voice) as voice_datagrams,
+        receiver(lab.site) as other_datagrams,
+        laptop.spawn("python3", "/usr/local/bin/other-sender", lab.site.address, "datagrams"),
+        laptop.spawn("python3", "/usr/local/bin/other-sender", lab.site.address, "connection") as other,
+        laptop.spawn("python3", "/usr/local/bin/sender", voice.address, "datagrams"),
+        laptop.spawn("python3", "/usr/local/bin/sender", shop.address, "connection") as brief,
+    ):
+        assert source(voice_datagrams) == home.node.address
+        wait_for(lambda: source(voice_datagrams) == home.lan.address, "the voice datagrams to leave directly")
+        brief.wait_for_log("closed")
+        other.wait_for_log("closed")
+        learned = {voice.address, shop.address}
+        wait_for(lambda: set(app.tunnel()["direct_apps"].get(sender, [])) == learned, "both sites to be learned")
+        assert wait_for(lambda: shop.callers) == [home.node.address]
+        assert laptop.machine.seen_as(shop) == home.lan.address
+
+        assert source(other_datagrams) == home.node.address
+        assert laptop.seen_as() == home.node.address
+
+
 TRANSFER = """
 import socket, sys
 tcp = socket.create_connection((sys.argv[1], 7000))

@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 
 #include "core/base/files.h"
-#include "platform/linux/netlink/netlink_socket.h"
 
 namespace klv::platform {
 namespace {
@@ -31,6 +30,21 @@ uint64_t payloadIn(Attributes counters, const SocketEnd& sender) {
   return std::max(numberIn<uint64_t>(counters[CTA_COUNTERS_BYTES]), headers) - headers;
 }
 
+uint8_t protocolOf(Attributes entry) {
+  return numberIn<uint8_t>(entry.nested(CTA_TUPLE_ORIG).nested(CTA_TUPLE_PROTO)[CTA_PROTO_NUM]);
+}
+
+/// Nothing for a protocol other than TCP and UDP.
+std::optional<NewFlow> newFlowIn(const nlmsghdr& message) {
+  const auto entry = Attributes::after<nfgenmsg>(message);
+  const uint8_t protocol = protocolOf(entry);
+  if (protocol != IPPROTO_TCP && protocol != IPPROTO_UDP) return std::nullopt;
+  // The reply comes from where the first packet went, before any address translation.
+  return NewFlow{.isUdp = protocol == IPPROTO_UDP,
+                 .from = senderIn(entry.nested(CTA_TUPLE_ORIG)),
+                 .to = senderIn(entry.nested(CTA_TUPLE_REPLY))};
+}
+
 UdpFlow flowIn(Attributes entry) {
   const SocketEnd first = senderIn(entry.nested(CTA_TUPLE_ORIG));
   const SocketEnd second = senderIn(entry.nested(CTA_TUPLE_REPLY));
@@ -52,11 +66,29 @@ Result<std::vector<UdpFlow>> listUdpFlows() {
   std::vector<UdpFlow> flows;
   KLV_TRY(netlink.ask(dump, [&](const nlmsghdr& message) {
     const auto entry = Attributes::after<nfgenmsg>(message);
-    const auto protocol =
-        numberIn<uint8_t>(entry.nested(CTA_TUPLE_ORIG).nested(CTA_TUPLE_PROTO)[CTA_PROTO_NUM]);
-    if (protocol == IPPROTO_UDP && flows.size() < maxFlows) flows.push_back(flowIn(entry));
+    if (protocolOf(entry) == IPPROTO_UDP && flows.size() < maxFlows) flows.push_back(flowIn(entry));
   }));
   return flows;
+}
+
+Result<std::vector<NewFlow>> listNewFlows() {
+  NetlinkSocket netlink = KLV_TRY(NetlinkSocket::open(NETLINK_NETFILTER));
+  const NetlinkRequest dump(NFNL_SUBSYS_CTNETLINK << 8 | IPCTNL_MSG_CT_GET, NLM_F_DUMP, nfgenmsg{AF_UNSPEC});
+  std::vector<NewFlow> flows;
+  KLV_TRY(netlink.ask(dump, [&](const nlmsghdr& message) {
+    if (auto flow = newFlowIn(message); flow && flows.size() < maxFlows) flows.push_back(*flow);
+  }));
+  return flows;
+}
+
+Result<NewFlowEvents> NewFlowEvents::open() {
+  return NewFlowEvents(KLV_TRY(NetlinkSocket::open(NETLINK_NETFILTER, 1U << (NFNLGRP_CONNTRACK_NEW - 1))));
+}
+
+Result<> NewFlowEvents::take(std::vector<NewFlow>& flows) {
+  return netlink_.drain([&](const nlmsghdr& message) {
+    if (auto flow = newFlowIn(message)) flows.push_back(*flow);
+  });
 }
 
 }  // namespace klv::platform
