@@ -34,16 +34,19 @@ void serve(Channel channel, int stop, const SenderWatch::Resolve& resolve,
   std::array<pollfd, 2> ready{pollfd{.fd = channel.fd(), .events = POLLIN},
                               pollfd{.fd = stop, .events = POLLIN}};
   while (TEMP_FAILURE_RETRY(::poll(ready.data(), ready.size(), -1)) > 0 && ready[1].revents == 0) {
+    // All that has come is looked up at once: the sockets are listed once for a burst.
+    std::vector<NewFlow> flows;
     for (;;) {
       const Result<std::optional<Frame>> frame = channel.receive();
       if (!frame) return;
       if (!*frame) break;
-      const Result<HostMessage> message = decode<HostMessage>((*frame)->bytes);
-      const auto* begun = message ? std::get_if<NewFlows>(&*message) : nullptr;
-      if (!begun) continue;
-      std::vector<RawConnection> senders = resolve(begun->flows);
-      if (!senders.empty()) onSenders(std::move(senders));
+      Result<HostMessage> message = decode<HostMessage>((*frame)->bytes);
+      if (auto* begun = message ? std::get_if<NewFlows>(&*message) : nullptr)
+        flows.insert(flows.end(), begun->flows.begin(), begun->flows.end());
     }
+    if (flows.empty()) continue;
+    std::vector<RawConnection> senders = resolve(flows);
+    if (!senders.empty()) onSenders(std::move(senders));
   }
 }
 
