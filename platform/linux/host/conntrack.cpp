@@ -24,6 +24,13 @@ SocketEnd senderIn(Attributes tuple) {
                        numberIn<uint16_t>(tuple.nested(CTA_TUPLE_PROTO)[CTA_PROTO_SRC_PORT]));
 }
 
+/// Whom it is sent to, as the sender addressed it.
+SocketEnd receiverIn(Attributes tuple) {
+  const Attributes ip = tuple.nested(CTA_TUPLE_IP);
+  return SocketEnd::of(ip[CTA_IP_V4_DST].empty() ? ip[CTA_IP_V6_DST] : ip[CTA_IP_V4_DST],
+                       numberIn<uint16_t>(tuple.nested(CTA_TUPLE_PROTO)[CTA_PROTO_DST_PORT]));
+}
+
 uint64_t payloadIn(Attributes counters, const SocketEnd& sender) {
   const uint64_t headers =
       numberIn<uint64_t>(counters[CTA_COUNTERS_PACKETS]) * (sender.isIpv4() ? 20 + 8 : 40 + 8);
@@ -39,10 +46,8 @@ std::optional<NewFlow> newFlowIn(const nlmsghdr& message) {
   const auto entry = Attributes::after<nfgenmsg>(message);
   const uint8_t protocol = protocolOf(entry);
   if (protocol != IPPROTO_TCP && protocol != IPPROTO_UDP) return std::nullopt;
-  // The reply comes from where the first packet went, before any address translation.
-  return NewFlow{.isUdp = protocol == IPPROTO_UDP,
-                 .from = senderIn(entry.nested(CTA_TUPLE_ORIG)),
-                 .to = senderIn(entry.nested(CTA_TUPLE_REPLY))};
+  const Attributes first = entry.nested(CTA_TUPLE_ORIG);
+  return NewFlow{.isUdp = protocol == IPPROTO_UDP, .from = senderIn(first), .to = receiverIn(first)};
 }
 
 UdpFlow flowIn(Attributes entry) {
