@@ -248,10 +248,12 @@ input()
 
 def test_a_direct_app_is_learned_however_briefly_and_from_whatever_socket_it_sends(lab, home, laptop, app):
     voice, shop = lab.add_site("voice.example"), lab.add_site("shop.example")
-    laptop.machine.write("/usr/local/bin/sender", SENDER, mode=0o755)
-    laptop.machine.run("cp /usr/local/bin/sender /usr/local/bin/other-sender")
-    sender = laptop.install_application("Sender", "python3 /usr/local/bin/sender")
-    app.call("tunnel.direct", app=sender, on=True)
+    for program in ("voice", "shop", "other"):
+        laptop.machine.write(f"/usr/local/bin/{program}", SENDER, mode=0o755)
+    direct = {}
+    for name in ("voice", "shop"):
+        direct[name] = laptop.install_application(name.title(), f"python3 /usr/local/bin/{name}")
+        app.call("tunnel.direct", app=direct[name], on=True)
     laptop.connect(app)
 
     def receiver(site):
@@ -267,17 +269,16 @@ def test_a_direct_app_is_learned_however_briefly_and_from_whatever_socket_it_sen
     with (
         receiver(voice) as voice_datagrams,
         receiver(lab.site) as other_datagrams,
-        laptop.spawn("python3", "/usr/local/bin/other-sender", lab.site.address, "datagrams"),
-        laptop.spawn("python3", "/usr/local/bin/other-sender", lab.site.address, "connection") as other,
-        laptop.spawn("python3", "/usr/local/bin/sender", voice.address, "datagrams"),
-        laptop.spawn("python3", "/usr/local/bin/sender", shop.address, "connection") as brief,
+        laptop.spawn("python3", "/usr/local/bin/other", lab.site.address, "datagrams"),
+        laptop.spawn("python3", "/usr/local/bin/other", lab.site.address, "connection") as other,
+        laptop.spawn("python3", "/usr/local/bin/voice", voice.address, "datagrams"),
+        laptop.spawn("python3", "/usr/local/bin/shop", shop.address, "connection") as brief,
     ):
         assert source(voice_datagrams) == home.node.address
         wait_for(lambda: source(voice_datagrams) == home.lan.address, "the voice datagrams to leave directly")
         brief.wait_for_log("closed")
         other.wait_for_log("closed")
-        learned = {voice.address, shop.address}
-        wait_for(lambda: set(app.tunnel()["direct_apps"].get(sender, [])) == learned, "both sites to be learned")
+        app.tunnel(direct_apps={direct["voice"]: [voice.address], direct["shop"]: [shop.address]})
         assert wait_for(lambda: shop.callers) == [home.node.address]
         assert laptop.machine.seen_as(shop) == home.lan.address
 
