@@ -15,7 +15,7 @@ class SenderWatch : public SocketTable::Watch {
   /// Which of the user's sockets began them, if any.
   using Resolve = std::function<std::vector<RawConnection>(std::span<const NewFlow>)>;
 
-  /// Nothing where no host that knows of flows admits this user.
+  /// It hears nothing where no host that can tell of flows admits this user.
   static std::unique_ptr<SenderWatch> start(Resolve resolve, SocketTable::Senders onSenders);
   ~SenderWatch() override;
 
