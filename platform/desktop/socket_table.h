@@ -56,9 +56,9 @@ class SocketTable {
   virtual Result<std::vector<RawConnection>> read(Detail detail) = 0;
 
   /// The sockets of the user's processes that `among` takes, as they send to a peer for the first time,
-  /// however briefly. Each is described as for `peers`, but with that peer as the remote: an unconnected
-  /// socket comes once for each peer. Until the watch is dropped, both are called on a thread of the watch's
-  /// own. None where this system cannot tell of senders at all.
+  /// unless they are closed before they can be looked up. Each is described as for `peers`, but with that
+  /// peer as the remote: an unconnected socket comes once for each peer. Until the watch is dropped, both are
+  /// called on a thread of the watch's own. None where this system cannot tell of senders at all.
   virtual std::unique_ptr<Watch> watchSenders(std::function<bool(ProcessId)> /*among*/,
                                               Senders /*onSenders*/) {
     return nullptr;

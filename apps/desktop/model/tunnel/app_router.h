@@ -16,7 +16,7 @@ class AppRouter {
  public:
   /// For the connected sockets that began before the machine told of new ones, and where it cannot tell.
   static constexpr auto interval = 500ms;
-  /// What is learned within it is told at once, so that a burst leads to one change of the bypass.
+  /// What is learned within it is told together, so that a burst leads to one change of the bypass.
   static constexpr auto batchWindow = 100ms;
 
   /// Called on the main thread, once for all that an application has newly sent to in a window.
