@@ -260,6 +260,63 @@ def test_a_direct_apps_destination_is_learned_but_never_the_dns_server(lab, home
     wait_for(lambda: laptop.machine.seen_as(bank) == home.node.address, "the bank to come back into the tunnel")
 
 
+SENDER = """
+import socket, sys, time
+site = sys.argv[1]
+if sys.argv[2] == "datagrams":
+    # Unconnected, as most voice and game clients send.
+    udp = socket.socket(type=socket.SOCK_DGRAM)
+    while True:
+        udp.sendto(b"hello", (site, 7002))
+        time.sleep(0.05)
+with socket.create_connection((site, 80)) as tcp:
+    tcp.sendall(b"GET / HTTP/1.0\\r\\n\\r\\n")
+    time.sleep(0.05)
+print("closed", flush=True)
+input()
+"""
+
+
+def test_a_direct_app_is_learned_however_briefly_and_from_whatever_socket_it_sends(lab, home, laptop, app):
+    voice, shop = lab.add_site("voice.example"), lab.add_site("shop.example")
+    for program in ("voice", "shop", "other"):
+        laptop.machine.write(f"/usr/local/bin/{program}", SENDER, mode=0o755)
+    direct = {}
+    for name in ("voice", "shop"):
+        direct[name] = laptop.install_application(name.title(), f"python3 /usr/local/bin/{name}")
+        app.call("tunnel.direct", app=direct[name], on=True)
+    laptop.connect(app)
+
+    def receiver(site):
+        with site.host.network():
+            udp = socket.socket(type=socket.SOCK_DGRAM)
+        udp.bind(("", 7002))
+        udp.settimeout(10)
+        return udp
+
+    def source(udp):
+        return udp.recvfrom(100)[1][0]
+
+    with (
+        receiver(voice) as voice_datagrams,
+        receiver(lab.site) as other_datagrams,
+        laptop.spawn("python3", "/usr/local/bin/other", lab.site.address, "datagrams"),
+        laptop.spawn("python3", "/usr/local/bin/other", lab.site.address, "connection") as other,
+        laptop.spawn("python3", "/usr/local/bin/voice", voice.address, "datagrams"),
+        laptop.spawn("python3", "/usr/local/bin/shop", shop.address, "connection") as brief,
+    ):
+        assert source(voice_datagrams) == home.node.address
+        wait_for(lambda: source(voice_datagrams) == home.lan.address, "the voice datagrams to leave directly")
+        brief.wait_for_log("closed")
+        other.wait_for_log("closed")
+        app.tunnel(direct_apps={direct["voice"]: [voice.address], direct["shop"]: [shop.address]})
+        assert wait_for(lambda: shop.callers) == [home.node.address]
+        assert laptop.machine.seen_as(shop) == home.lan.address
+
+        assert source(other_datagrams) == home.node.address
+        assert laptop.seen_as() == home.node.address
+
+
 TRANSFER = """
 import socket, sys
 tcp = socket.create_connection((sys.argv[1], 7000))

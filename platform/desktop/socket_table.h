@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/base/result.h"
@@ -43,9 +45,24 @@ class SocketTable {
     traffic,
   };
 
+  /// Ends when it is dropped.
+  struct Watch {
+    virtual ~Watch() = default;
+  };
+  using Senders = std::function<void(std::vector<RawConnection>)>;
+
   virtual ~SocketTable() = default;
 
   virtual Result<std::vector<RawConnection>> read(Detail detail) = 0;
+
+  /// The sockets of the user's processes that `among` takes, as they send to a peer for the first time,
+  /// unless they are closed before they can be looked up. Each is described as for `peers`, but with that
+  /// peer as the remote: an unconnected socket comes once for each peer. Until the watch is dropped, both are
+  /// called on a thread of the watch's own. None where this system cannot tell of senders at all.
+  virtual std::unique_ptr<Watch> watchSenders(std::function<bool(ProcessId)> /*among*/,
+                                              Senders /*onSenders*/) {
+    return nullptr;
+  }
 
   /// The name of the tunnel interface that has this IPv4 address.
   virtual std::optional<QString> tunnelHolding(const QString& address) = 0;

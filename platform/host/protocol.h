@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "core/base/binary.h"
+#include "platform/host/new_flow.h"
 #include "platform/host/profile.h"
 #include "platform/host/tunnel_state.h"
 #include "platform/host/udp_flow.h"
@@ -77,10 +78,16 @@ struct ListUdpFlows : Nothing {
   using Answer = std::vector<UdpFlow>;
 };
 
+/// Until its connection ends, the app hears of the flows that the machine begins, in `NewFlows`: first those
+/// that are tracked already, then each as it begins. The machine tracks them while a tunnel is up.
+struct WatchNewFlows : Nothing {
+  using Answer = Nothing;
+};
+
 /// From the app.
 struct Request {
   using Body = std::variant<LoadProfile, SaveProfile, StartTunnel, StopTunnel, SendProviderMessage,
-                            SuspendTunnel, OpenEchoSocket, OpenListener, ListUdpFlows>;
+                            SuspendTunnel, OpenEchoSocket, OpenListener, ListUdpFlows, WatchNewFlows>;
 
   /// Chosen by the app and repeated in the reply. Replies may overtake each other.
   uint32_t id = 0;
@@ -114,7 +121,13 @@ struct Reply {
   static auto fields(auto& self) { return std::tie(self.id, self.error, self.answer); }
 };
 
+/// To an app that watches them. Some are missing when more began at once than the host could read.
+struct NewFlows {
+  std::vector<NewFlow> flows;
+  static auto fields(auto& self) { return std::tie(self.flows); }
+};
+
 /// From the host. It sends the state after each change.
-using HostMessage = std::variant<Welcome, NotApproved, TunnelState, Reply>;
+using HostMessage = std::variant<Welcome, NotApproved, TunnelState, Reply, NewFlows>;
 
 }  // namespace klv::platform

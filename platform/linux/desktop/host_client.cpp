@@ -103,6 +103,8 @@ void HostClient::handle(HostMessage message) {
                    entry.mapped()->reply = std::move(reply);
                    entry.mapped()->caller.resume();
                  },
+                 // Only a connection that asked for them hears of flows.
+                 [](NewFlows&) {},
              },
              message);
 }

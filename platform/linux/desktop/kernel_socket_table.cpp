@@ -1,8 +1,13 @@
 #include "platform/linux/desktop/kernel_socket_table.h"
 
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
 #include "platform/host/host_call.h"
 #include "platform/host/provider_identity.h"
+#include "platform/linux/desktop/flow_senders.h"
 #include "platform/linux/desktop/links.h"
+#include "platform/linux/desktop/sender_watch.h"
 
 namespace klv::platform {
 namespace {
@@ -30,6 +35,25 @@ uint32_t routedInterface(NetlinkSocket& routes, const KernelSocket& socket) {
   return index;
 }
 
+std::vector<Ipv6> ownAddresses() {
+  std::vector<Ipv6> addresses;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return addresses;
+  for (const ifaddrs* each = list; each != nullptr; each = each->ifa_next) {
+    const sockaddr* address = each->ifa_addr;
+    if (address == nullptr) continue;
+    if (address->sa_family == AF_INET) {
+      const auto& ip = reinterpret_cast<const sockaddr_in*>(address)->sin_addr;
+      addresses.push_back(SocketEnd::of({reinterpret_cast<const uint8_t*>(&ip), sizeof ip}, 0).address);
+    } else if (address->sa_family == AF_INET6) {
+      const auto& ip = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+      addresses.push_back(SocketEnd::of({reinterpret_cast<const uint8_t*>(&ip), sizeof ip}, 0).address);
+    }
+  }
+  ::freeifaddrs(list);
+  return addresses;
+}
+
 RawConnection describe(const KernelSocket& socket, const Process& owner) {
   return {.key = QString::number(socket.cookie),
           .process = owner.id,
@@ -41,6 +65,43 @@ RawConnection describe(const KernelSocket& socket, const Process& owner) {
           .port = socket.remote.hasAddress() ? QString::number(socket.remote.port) : QString(),
           .bytesIn = socket.bytes.in,
           .bytesOut = socket.bytes.out};
+}
+
+/// `owners` are those of the sockets that sent before, which are looked for once, and are none where no
+/// process that `among` takes holds the socket.
+std::vector<RawConnection> describeSenders(std::span<const NewFlow> flows,
+                                           std::unordered_map<uint64_t, Process>& owners,
+                                           const std::function<bool(ProcessId)>& among) {
+  const Result<std::vector<KernelSocket>> sockets = listSenders();
+  if (!sockets) return {};
+  std::vector<FlowSender> senders = sendersOf(flows, *sockets, ownAddresses());
+  std::erase_if(senders, [](const FlowSender& sender) { return sender.socket->uid != geteuid(); });
+
+  std::unordered_set<uint32_t> unknown;
+  for (const FlowSender& sender : senders) {
+    if (!owners.contains(sender.socket->cookie)) unknown.insert(sender.socket->inode);
+  }
+  const auto found = socketOwners(unknown, [&](const Process& process) { return among(process.id); });
+  std::unordered_map<uint64_t, Process> current;
+  for (const KernelSocket& socket : *sockets) {
+    if (const auto known = owners.find(socket.cookie); known != owners.end()) {
+      current.insert(*known);
+    } else if (unknown.contains(socket.inode)) {
+      const auto owner = found.find(socket.inode);
+      current.emplace(socket.cookie, owner != found.end() ? owner->second : Process());
+    }
+  }
+  owners = std::move(current);
+
+  std::vector<RawConnection> connections;
+  for (const FlowSender& sender : senders) {
+    const Process& owner = owners[sender.socket->cookie];
+    if (owner.id.pid <= 0) continue;
+    KernelSocket socket = *sender.socket;
+    socket.remote = sender.peer;
+    connections.push_back(describe(socket, owner));
+  }
+  return connections;
 }
 
 }  // namespace
@@ -81,6 +142,15 @@ std::optional<QString> KernelSocketTable::tunnelHolding(const QString& address) 
     if (link.kind == LinkKind::tunnel && std::ranges::count(link.addresses, wanted) > 0) return link.name;
   }
   return std::nullopt;
+}
+
+std::unique_ptr<SocketTable::Watch> KernelSocketTable::watchSenders(std::function<bool(ProcessId)> among,
+                                                                    Senders onSenders) {
+  return SenderWatch::start(
+      [owners = Owners(), among = std::move(among)](std::span<const NewFlow> flows) mutable {
+        return describeSenders(flows, owners, among);
+      },
+      std::move(onSenders));
 }
 
 void KernelSocketTable::updateOwners(Owners& owners, std::span<const KernelSocket> sockets) {

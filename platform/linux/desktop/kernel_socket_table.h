@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/host/new_flow.h"
 #include "platform/linux/desktop/processes.h"
 #include "platform/linux/desktop/udp_meter.h"
 
@@ -12,6 +13,7 @@ class KernelSocketTable : public SocketTable {
  public:
   Result<std::vector<RawConnection>> read(Detail detail) override;
   std::optional<QString> tunnelHolding(const QString& address) override;
+  std::unique_ptr<Watch> watchSenders(std::function<bool(ProcessId)> among, Senders onSenders) override;
 
  private:
   /// By cookie. Finding an owner is costly, so it is done once for each socket.

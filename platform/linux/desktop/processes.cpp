@@ -59,13 +59,16 @@ std::optional<ProcessImage> imageOf(ProcessId process) {
   return image;
 }
 
-std::unordered_map<uint32_t, Process> socketOwners(const std::unordered_set<uint32_t>& inodes) {
+std::unordered_map<uint32_t, Process> socketOwners(const std::unordered_set<uint32_t>& inodes,
+                                                   const std::function<bool(const Process&)>& among) {
   std::unordered_map<uint32_t, Process> owners;
   if (inodes.empty()) return owners;
   forEachEntry("/proc", [&](const fs::path& folder) {
     const auto pid = parse_number<int32_t>(folder.filename().native());
     if (!pid || owners.size() == inodes.size()) return;
-    std::optional<Process> process;
+    // One file of each process is cheaper than a link for each of its descriptors.
+    std::optional<Process> process = among ? findProcess(*pid) : std::nullopt;
+    if (among && (!process || !among(*process))) return;
     forEachEntry(folder / "fd", [&](const fs::path& descriptor) {
       const auto inode = socketInode(linkTarget(descriptor));
       if (!inode || !inodes.contains(*inode)) return;

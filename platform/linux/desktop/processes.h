@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -31,7 +32,9 @@ struct ProcessImage {
 /// Nothing once the process has ended, even if another now has its pid.
 std::optional<ProcessImage> imageOf(ProcessId process);
 
-/// Which of the user's processes holds each of these socket inodes. It reads the descriptors of them all.
-std::unordered_map<uint32_t, Process> socketOwners(const std::unordered_set<uint32_t>& inodes);
+/// Which of the user's processes holds each of these socket inodes. It reads the descriptors of them all, or
+/// of those that `among` takes.
+std::unordered_map<uint32_t, Process> socketOwners(const std::unordered_set<uint32_t>& inodes,
+                                                   const std::function<bool(const Process&)>& among = {});
 
 }  // namespace klv::platform

@@ -39,18 +39,16 @@ KernelSocket socketOf(const nlmsghdr& message, uint8_t protocol) {
           .bytes = countsOf(Attributes::after<inet_diag_msg>(message)[INET_DIAG_INFO])};
 }
 
-}  // namespace
-
-Result<std::vector<KernelSocket>> listSockets(SocketTable::Detail detail) {
-  const bool all = detail == SocketTable::Detail::traffic;
+/// In the states that are given for each protocol, and with `counts` the bytes that TCP has carried.
+Result<std::vector<KernelSocket>> list(uint32_t tcpStates, uint32_t udpStates, bool counts) {
   NetlinkSocket netlink = KLV_TRY(NetlinkSocket::open(NETLINK_SOCK_DIAG));
   std::vector<KernelSocket> sockets;
   for (const uint8_t family : {AF_INET, AF_INET6}) {
     for (const uint8_t protocol : {IPPROTO_TCP, IPPROTO_UDP}) {
       const inet_diag_req_v2 query{.sdiag_family = family,
                                    .sdiag_protocol = protocol,
-                                   .idiag_ext = static_cast<uint8_t>(all ? 1 << (INET_DIAG_INFO - 1) : 0),
-                                   .idiag_states = all ? ~timeWait : ~(timeWait | closed | listening)};
+                                   .idiag_ext = static_cast<uint8_t>(counts ? 1 << (INET_DIAG_INFO - 1) : 0),
+                                   .idiag_states = protocol == IPPROTO_TCP ? tcpStates : udpStates};
       const Result<> listed =
           netlink.ask({SOCK_DIAG_BY_FAMILY, NLM_F_DUMP, query}, [&](const nlmsghdr& message) {
             if (headerOf<inet_diag_msg>(message).idiag_inode != 0)
@@ -62,5 +60,15 @@ Result<std::vector<KernelSocket>> listSockets(SocketTable::Detail detail) {
   }
   return sockets;
 }
+
+}  // namespace
+
+Result<std::vector<KernelSocket>> listSockets(SocketTable::Detail detail) {
+  const bool all = detail == SocketTable::Detail::traffic;
+  const uint32_t states = all ? ~timeWait : ~(timeWait | closed | listening);
+  return list(states, states, all);
+}
+
+Result<std::vector<KernelSocket>> listSenders() { return list(~(timeWait | listening), ~timeWait, false); }
 
 }  // namespace klv::platform

@@ -31,4 +31,8 @@ struct KernelSocket {
 /// The sockets that some process holds: for `peers` only the connected ones, and without their counts.
 Result<std::vector<KernelSocket>> listSockets(SocketTable::Detail detail);
 
+/// The sockets that some process holds and that may send, unconnected UDP sockets among them. No TCP
+/// listeners, and no counts.
+Result<std::vector<KernelSocket>> listSenders();
+
 }  // namespace klv::platform

@@ -23,10 +23,30 @@ SocketEnd senderIn(Attributes tuple) {
                        numberIn<uint16_t>(tuple.nested(CTA_TUPLE_PROTO)[CTA_PROTO_SRC_PORT]));
 }
 
+/// Whom it is sent to, as the sender addressed it.
+SocketEnd receiverIn(Attributes tuple) {
+  const Attributes ip = tuple.nested(CTA_TUPLE_IP);
+  return SocketEnd::of(ip[CTA_IP_V4_DST].empty() ? ip[CTA_IP_V6_DST] : ip[CTA_IP_V4_DST],
+                       numberIn<uint16_t>(tuple.nested(CTA_TUPLE_PROTO)[CTA_PROTO_DST_PORT]));
+}
+
 uint64_t payloadIn(Attributes counters, const SocketEnd& sender) {
   const uint64_t headers =
       numberIn<uint64_t>(counters[CTA_COUNTERS_PACKETS]) * (sender.isIpv4() ? 20 + 8 : 40 + 8);
   return std::max(numberIn<uint64_t>(counters[CTA_COUNTERS_BYTES]), headers) - headers;
+}
+
+uint8_t protocolOf(Attributes entry) {
+  return numberIn<uint8_t>(entry.nested(CTA_TUPLE_ORIG).nested(CTA_TUPLE_PROTO)[CTA_PROTO_NUM]);
+}
+
+/// Nothing for a protocol other than TCP and UDP.
+std::optional<NewFlow> newFlowIn(const nlmsghdr& message) {
+  const auto entry = Attributes::after<nfgenmsg>(message);
+  const uint8_t protocol = protocolOf(entry);
+  if (protocol != IPPROTO_TCP && protocol != IPPROTO_UDP) return std::nullopt;
+  const Attributes first = entry.nested(CTA_TUPLE_ORIG);
+  return NewFlow{.isUdp = protocol == IPPROTO_UDP, .from = senderIn(first), .to = receiverIn(first)};
 }
 
 UdpFlow flowIn(Attributes entry) {
@@ -44,11 +64,29 @@ Result<std::vector<UdpFlow>> listUdpFlows() {
   std::vector<UdpFlow> flows;
   KLV_TRY(netlink.ask(dump, [&](const nlmsghdr& message) {
     const auto entry = Attributes::after<nfgenmsg>(message);
-    const auto protocol =
-        numberIn<uint8_t>(entry.nested(CTA_TUPLE_ORIG).nested(CTA_TUPLE_PROTO)[CTA_PROTO_NUM]);
-    if (protocol == IPPROTO_UDP && flows.size() < maxFlows) flows.push_back(flowIn(entry));
+    if (protocolOf(entry) == IPPROTO_UDP && flows.size() < maxFlows) flows.push_back(flowIn(entry));
   }));
   return flows;
+}
+
+Result<std::vector<NewFlow>> listNewFlows() {
+  NetlinkSocket netlink = KLV_TRY(NetlinkSocket::open(NETLINK_NETFILTER));
+  const NetlinkRequest dump(NFNL_SUBSYS_CTNETLINK << 8 | IPCTNL_MSG_CT_GET, NLM_F_DUMP, nfgenmsg{AF_UNSPEC});
+  std::vector<NewFlow> flows;
+  KLV_TRY(netlink.ask(dump, [&](const nlmsghdr& message) {
+    if (auto flow = newFlowIn(message); flow && flows.size() < maxFlows) flows.push_back(*flow);
+  }));
+  return flows;
+}
+
+Result<NewFlowEvents> NewFlowEvents::open() {
+  return NewFlowEvents(KLV_TRY(NetlinkSocket::open(NETLINK_NETFILTER, 1U << (NFNLGRP_CONNTRACK_NEW - 1))));
+}
+
+Result<> NewFlowEvents::take(std::vector<NewFlow>& flows) {
+  return netlink_.drain([&](const nlmsghdr& message) {
+    if (auto flow = newFlowIn(message)) flows.push_back(*flow);
+  });
 }
 
 }  // namespace klv::platform

@@ -1,6 +1,7 @@
 #include "platform/linux/host/host.h"
 
 #include <algorithm>
+#include <span>
 
 #include <sys/socket.h>
 
@@ -20,6 +21,15 @@ Result<Bytes> encoded(const Result<Answer>& answer) {
     return Bytes();
   } else {
     return encode(*answer);
+  }
+}
+
+/// In parts that lie well within the bound of a frame.
+void sendNewFlows(WatchedChannel& client, std::span<const NewFlow> flows) {
+  constexpr size_t most = 8192;
+  for (size_t at = 0; at < flows.size(); at += most) {
+    const auto part = flows.subspan(at, std::min(most, flows.size() - at));
+    client.send(HostMessage(NewFlows{{part.begin(), part.end()}}));
   }
 }
 
@@ -51,7 +61,7 @@ void Host::accept() {
   }
   const uint64_t id = nextClient_++;
   const auto onFrame = [=, this](ByteView frame) { return dispatch(id, frame); };
-  const auto onEnd = [=, this](const Error&) { clients_.erase(id); };
+  const auto onEnd = [=, this](const Error&) { forget(id); };
   WatchedChannel& client = clients_.try_emplace(id, loop_, std::move(socket), onFrame, onEnd).first->second;
   client.send(HostMessage(Welcome{version_, supervisor_.state()}));
 }
@@ -117,6 +127,44 @@ void Host::handle(Caller caller, const OpenListener& request) {
 }
 
 void Host::handle(Caller caller, const ListUdpFlows&) { reply(caller, encoded(listUdpFlows())); }
+
+void Host::handle(Caller caller, const WatchNewFlows&) {
+  if (!newFlows_) {
+    // Heard before the listing, so that none falls between the two.
+    Result<NewFlowEvents> events = NewFlowEvents::open();
+    if (!events) return reply(caller, fail(events.error()));
+    newFlows_.emplace(std::move(*events));
+    watchingFlows_.emplace(loop_, newFlows_->fd(), [this] {
+      std::vector<NewFlow> flows;
+      // What was read before the kernel dropped some is still told.
+      std::ignore = newFlows_->take(flows);
+      tellOfNewFlows(flows);
+    });
+  }
+  const Result<std::vector<NewFlow>> tracked = listNewFlows();
+  if (!tracked) {
+    forget(std::nullopt);
+    return reply(caller, fail(tracked.error()));
+  }
+  flowWatchers_.insert(caller.client);
+  reply(caller, Bytes());
+  if (const auto client = clients_.find(caller.client); client != clients_.end())
+    sendNewFlows(client->second, *tracked);
+}
+
+void Host::tellOfNewFlows(std::span<const NewFlow> flows) {
+  for (const uint64_t watcher : flowWatchers_) sendNewFlows(clients_.at(watcher), flows);
+}
+
+void Host::forget(std::optional<uint64_t> client) {
+  if (client) {
+    clients_.erase(*client);
+    flowWatchers_.erase(*client);
+  }
+  if (!flowWatchers_.empty()) return;
+  watchingFlows_.reset();
+  newFlows_.reset();
+}
 
 void Host::passSocket(Caller caller, const std::function<Result<UniqueFd>(const TunDevice&)>& open) {
   Result<UniqueFd> socket =

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <map>
+#include <set>
 
+#include "platform/linux/host/conntrack.h"
 #include "platform/linux/host/echo_relay.h"
 #include "platform/linux/host/run_host.h"
 #include "platform/linux/host/supervisor.h"
@@ -41,6 +43,11 @@ class Host {
   void handle(Caller caller, const OpenEchoSocket& request);
   void handle(Caller caller, const OpenListener& request);
   void handle(Caller caller, const ListUdpFlows&);
+  void handle(Caller caller, const WatchNewFlows&);
+
+  void tellOfNewFlows(std::span<const NewFlow> flows);
+  /// A client that has gone, if any; connection tracking is heard no more once no client watches.
+  void forget(std::optional<uint64_t> client);
 
   void passSocket(Caller caller, const std::function<Result<UniqueFd>(const TunDevice&)>& open);
   /// Gives the app's end.
@@ -58,6 +65,10 @@ class Host {
   uint64_t nextClient_ = 0;
   /// By the descriptor of our end.
   std::map<int, EchoRelay> echoRelays_;
+  /// Connection tracking is heard only while some client watches.
+  std::set<uint64_t> flowWatchers_;
+  std::optional<NewFlowEvents> newFlows_;
+  std::optional<EventLoop::Watch> watchingFlows_;
   Supervisor supervisor_;
 };
 

@@ -38,6 +38,22 @@ Result<UniqueFd> ScriptedSystem::openEcho(Ipv4 peer) {
   return UniqueFd(ends[0]);
 }
 
+std::unique_ptr<platform::SocketTable::Watch> ScriptedSystem::watchSenders(
+    std::function<bool(platform::ProcessId)> among, Senders onSenders) {
+  struct Told : Watch {
+    explicit Told(Senders& senders) : senders(senders) {}
+    ~Told() override { senders = nullptr; }
+    Senders& senders;
+  };
+  // As the kernel's table does, which tells of no other process.
+  senders = [among = std::move(among),
+             onSenders = std::move(onSenders)](std::vector<platform::RawConnection> all) {
+    std::erase_if(all, [&](const platform::RawConnection& it) { return !among(it.process); });
+    onSenders(std::move(all));
+  };
+  return std::make_unique<Told>(senders);
+}
+
 std::optional<platform::Application> ScriptedSystem::of(platform::ProcessId process) {
   if (!processes.contains(process)) return std::nullopt;
   return platform::Application{.path = processes.at(process), .name = processes.at(process)};

@@ -26,6 +26,8 @@ class ScriptedSystem : public platform::ExtensionManager,
   std::set<Ipv4> answering;
 
   std::vector<platform::RawConnection> connections;
+  /// What the watch of senders tells, while one lives.
+  Senders senders;
   /// The names of the tunnel interfaces, by address.
   std::map<QString, std::optional<QString>> tunnels;
   /// The applications' paths, which are also their names.
@@ -42,6 +44,8 @@ class ScriptedSystem : public platform::ExtensionManager,
   Result<UniqueFd> listen(uint16_t) override { return fail("not scripted"); }
 
   Result<std::vector<platform::RawConnection>> read(Detail) override { return connections; }
+  std::unique_ptr<Watch> watchSenders(std::function<bool(platform::ProcessId)> among,
+                                      Senders onSenders) override;
   std::optional<QString> tunnelHolding(const QString& address) override { return tunnels[address]; }
   std::optional<platform::Application> at(const QString&) override { return std::nullopt; }
   std::optional<platform::Application> of(platform::ProcessId process) override;
