@@ -73,7 +73,7 @@ def row_of(app, name):
 
 def wait_for_download(app, name, *labels):
     """Until the row has these labels, and about the download's rate."""
-    pattern = "\n".join([name, *labels, r"1 connections · [\d.]+ MB since .*", r"↓ [56]\d\d KB/s", "↑ 0 KB/s"])
+    pattern = "\n".join([name, *labels, r"1 connection · [\d.]+ MB since .*", r"↓ [56]\d\d KB/s", "↑ 0 KB/s"])
     try:
         wait_for(lambda: re.fullmatch(pattern, "\n".join(row_of(app, name))), f"{name} to be {labels}")
     except TimeoutError as timeout:

@@ -60,3 +60,30 @@ def test_the_build_names_what_the_catalogue_lacks(tmp_path, catalogue, fault):
     run = subprocess.run([sys.executable, COMPILER, tmp_path, tmp_path, table], capture_output=True, text=True)
     assert (run.returncode == 0) == table.exists() == (fault is None), run.stderr
     assert (fault or "") in run.stderr
+
+
+@pytest.mark.parametrize(
+    "english, fault",
+    [
+        ("%@ of %@\n  %@ of %@ {one|more}", None),
+        ("%@ of %@\n  %@ of %@", None),
+        ("", 'ru.txt:1: error: "%@ of %@" is counted: give it its English forms too'),
+        ("%@ of %@\n  %@ of %@ {one|two|five}", "singular|plural"),
+        ("%@ of %@\n  %@ from %@", "is either forms or the text itself"),
+        ("%@ of %@\n  %@ of %@ {a|b}\nGone\n  Gone", 'en.txt:3: error: nothing uses "Gone"'),
+    ],
+)
+def test_the_build_asks_for_the_english_of_each_count(tmp_path, english, fault):
+    (tmp_path / "page.cpp").write_text('tr("%@ of %@", a, b);')
+    (tmp_path / "ru").mkdir()
+    (tmp_path / "ru/ru.txt").write_text("%@ of %@\n  %@ из %@ {а|б|в}")
+    (tmp_path / "en").mkdir()
+    (tmp_path / "en/en.txt").write_text(english)
+    table, counts = tmp_path / "table.inc", tmp_path / "counts.inc"
+    run = subprocess.run(
+        [sys.executable, COMPILER, tmp_path, tmp_path / "ru", table, tmp_path / "en", counts],
+        capture_output=True,
+        text=True,
+    )
+    assert (run.returncode == 0) == counts.exists() == (fault is None), run.stderr
+    assert (fault or "") in run.stderr

@@ -34,6 +34,22 @@ TEST(Language, RussianNounsAgreeWithTheirCounts) {
   }
 }
 
+TEST(Language, EnglishCountsTakeTheFormOfTheirCount) {
+  installLanguage({"en-GB"});
+  EXPECT_EQ(tr("%@ · %@ networks", QString("{1|2}"), 1), "{1|2} · 1 network");
+  const std::pair<int, const char*> cases[] = {
+      {1, "1 person · 1 device · 1 admin key"},
+      {0, "0 people · 0 devices · 0 admin keys"},
+      {2, "2 people · 2 devices · 2 admin keys"},
+      {21, "21 people · 21 devices · 21 admin keys"},
+  };
+  for (const auto& [count, text] : cases)
+    EXPECT_EQ(tr("%@ people", count) + " · " + tr("%@ devices", count) + " · " + tr("%@ admin keys", count),
+              text);
+  EXPECT_EQ(tr("%@ more need a click in System Settings: use Open… next to them.", 1),
+            "1 more needs a click in System Settings: use Open… next to it.");
+}
+
 TEST(Language, RussianCountriesTakeTheirPrepositionAndCase) {
   installLanguage({"ru"});
   const std::pair<QString, const char*> cases[] = {
