@@ -5,6 +5,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimeZone>
 
 #include <QCoro/QCoroDBusPendingCall>
@@ -18,6 +19,8 @@ namespace {
 constexpr const char* properties = "org.freedesktop.DBus.Properties";
 constexpr const char* timedate = "org.freedesktop.timedate1";
 constexpr const char* timedatePath = "/org/freedesktop/timedate1";
+constexpr const char* locale = "org.freedesktop.locale1";
+constexpr const char* localePath = "/org/freedesktop/locale1";
 constexpr const char* geoClue = "org.freedesktop.GeoClue2";
 constexpr const char* geoCluePath = "/org/freedesktop/GeoClue2/Manager";
 
@@ -64,13 +67,21 @@ constexpr SettingsProgram settingsPrograms[] = {
     {"LXQt", "lxqt-config", nullptr, nullptr},
 };
 
+/// Where localed keeps the machine's locale, and where the user's own lies over it.
+QProcessEnvironment desktopLocale() {
+  const std::filesystem::path config =
+      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
+  return localeSettings({{"/etc/locale.conf", "/etc/default/locale"}, {config / "locale.conf"}});
+}
+
 }  // namespace
 
-SessionSettings::SessionSettings() {
+SessionSettings::SessionSettings() : localeAtStart_(desktopLocale()) {
   changed_.setSingleShot(true);
   changed_.callOnTimeout([this] { refresh(); });
   changed_.start();
-  for (const auto& [service, path] : {std::pair(timedate, timedatePath), std::pair(geoClue, geoCluePath)}) {
+  for (const auto& [service, path] :
+       {std::pair(timedate, timedatePath), std::pair(locale, localePath), std::pair(geoClue, geoCluePath)}) {
     QDBusConnection::systemBus().connect(service, path, properties, "PropertiesChanged", &changed_,
                                          SLOT(start()));
   }
@@ -87,7 +98,8 @@ QCoro::Task<> SessionSettings::refresh() {
 }
 
 RegionalSettings SessionSettings::regional() const {
-  const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  const QProcessEnvironment environment =
+      currentLocale(QProcessEnvironment::systemEnvironment(), localeAtStart_, desktopLocale());
   return {
       .timeZone = QTimeZone::systemTimeZoneId(),
       .autoTimeZone = automaticTimeZone.isOn().value_or(false),
