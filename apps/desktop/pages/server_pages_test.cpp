@@ -1,3 +1,5 @@
+#include <QTextBoundaryFinder>
+
 #include "apps/desktop/pages/servers/server_description.h"
 #include "apps/desktop/pages/servers/server_form.h"
 #include "apps/desktop/pages/testing/page_rig.h"
@@ -94,6 +96,17 @@ TEST_F(ServerPages, AShareCodeThatArrivesReplacesOnlyWhatTheUserHasNotEdited) {
   ASSERT_TRUE(screen.type("Share code", "klv://join/typed"));
   stage.hub.pendingShare = shareCode("third");
   EXPECT_TRUE(screen.sees("This isn't a valid share code") && !screen.control("Add to Home"));
+}
+
+TEST_F(ServerPages, TheStartOfAShareCodeIsNeverSplitOverTwoLines) {
+  const auto screen = open(NetworkStore::preview({.summary = sample}), NetRoute::addShared);
+  const QString explanation = screen.texts().filter("They send you a code").value(0);
+  const qsizetype start = explanation.indexOf("klv:");
+  ASSERT_GE(start, 0);
+  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, explanation);
+  breaks.setPosition(int(start));
+  EXPECT_EQ(QString(explanation.sliced(start)).remove(QChar(0x2060)), "klv://share/.");
+  EXPECT_EQ(breaks.toNextBoundary(), explanation.size());
 }
 
 TEST_F(ServerPages, AnExpiredShareCodeShowsItsServerAndCannotBeAdded) {
