@@ -143,6 +143,10 @@ def test_the_location_fixes_change_what_they_say(app):
 
     app.click("Open…", near="Set to France.")
     wait_until_opened("region")
+    # As the desktop's own settings keep the user's choice.
+    session.run("mkdir -p ~/.config && echo LANG=de_DE.UTF-8 >~/.config/locale.conf")
+    app.click("Check Again")
+    app.wait_for_text("Matches Germany.")
     app.click("Check in your browser")
     wait_until_opened("http://10.")
 
