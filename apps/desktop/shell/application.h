@@ -33,6 +33,8 @@ class Application {
   /// False if they ask for nothing.
   bool obey(const QStringList& arguments);
   void turnVPN(bool on);
+  /// Says why a launcher's "Turn VPN On" or "Turn VPN Off" could not be done, and what to do.
+  void refuseTurning(bool on);
 
   TunnelController tunnel_;
   NameForwarder forwarder_;
