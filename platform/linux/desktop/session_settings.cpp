@@ -67,6 +67,16 @@ constexpr SettingsProgram settingsPrograms[] = {
     {"LXQt", "lxqt-config", nullptr, nullptr},
 };
 
+/// The settings program of this desktop, where one is installed.
+const SettingsProgram* settingsProgram() {
+  for (const SettingsProgram& program : settingsPrograms) {
+    if (qgetenv("XDG_CURRENT_DESKTOP").contains(program.desktop) &&
+        !QStandardPaths::findExecutable(program.name).isEmpty())
+      return &program;
+  }
+  return nullptr;
+}
+
 /// Where localed keeps the machine's locale, and where the user's own lies over it.
 QProcessEnvironment desktopLocale() {
   const std::filesystem::path config =
@@ -125,11 +135,12 @@ QCoro::Task<Result<>> SessionSettings::setTimeZone(QString zone) {
   co_return Result<>();
 }
 
+bool SessionSettings::canOpen(SettingsPane) const { return settingsProgram() != nullptr; }
+
 void SessionSettings::open(SettingsPane pane) {
-  for (const SettingsProgram& program : settingsPrograms) {
-    if (!qgetenv("XDG_CURRENT_DESKTOP").contains(program.desktop)) continue;
-    const char* page = pane == SettingsPane::languageAndRegion ? program.regionPage : program.locationPage;
-    if (QProcess::startDetached(program.name, page ? QStringList{page} : QStringList())) return;
+  if (const SettingsProgram* program = settingsProgram()) {
+    const char* page = pane == SettingsPane::languageAndRegion ? program->regionPage : program->locationPage;
+    QProcess::startDetached(program->name, page ? QStringList{page} : QStringList());
   }
 }
 

@@ -14,6 +14,7 @@ class SessionSettings : public SystemSettings {
 
   RegionalSettings regional() const override;
   QCoro::Task<Result<>> setTimeZone(QString zone) override;
+  bool canOpen(SettingsPane pane) const override;
   void open(SettingsPane pane) override;
   void openUrl(const QString& url) override;
 
