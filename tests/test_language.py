@@ -1,5 +1,6 @@
 """The language switch of the real executable, and the check that keeps the catalogue whole."""
 
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -87,3 +88,17 @@ def test_the_build_asks_for_the_english_of_each_count(tmp_path, english, fault):
     )
     assert (run.returncode == 0) == counts.exists() == (fault is None), run.stderr
     assert (fault or "") in run.stderr
+
+
+def test_each_sentence_in_our_own_words_stands_in_its_source():
+    root = Path(__file__).parent.parent
+    table = (root / "apps/desktop/support/outside_sentences.cpp").read_text()
+    outside = re.findall(r'^\s*\{"((?:[^"\\]|\\.)*)",', table, re.MULTILINE)
+    assert len(outside) > 20
+    sources = "".join(
+        path.read_text() for folder in ("core", "platform") for path in (root / folder).rglob("*.cpp")
+        if not path.stem.endswith("_test")
+    )
+    for sentence in outside:
+        literal = re.escape(sentence.replace("%@", "\x00")).replace("\x00", r"\{\}")
+        assert re.search(f'"{literal}"', sources), f'"{sentence}" is no longer in core/ or platform/'

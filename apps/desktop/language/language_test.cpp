@@ -1,6 +1,7 @@
 #include "apps/desktop/language/language.h"
 
 #include "apps/desktop/support/localization.h"
+#include "apps/desktop/support/outside_sentences.h"
 #include "apps/desktop/support/testing/qt.h"
 
 namespace klv::app {
@@ -48,6 +49,29 @@ TEST(Language, EnglishCountsTakeTheFormOfTheirCount) {
               text);
   EXPECT_EQ(tr("%@ more need a click in System Settings: use Open… next to them.", 1),
             "1 more needs a click in System Settings: use Open… next to it.");
+}
+
+TEST(Language, TheCoresAndThePlatformsSentencesReachRussianInOurWords) {
+  installLanguage({"ru"});
+  const std::pair<QString, const char*> cases[] = {
+      {"this share code has expired; ask for a new one",
+       "Срок действия кода доступа истёк. Попросите новый."},
+      {"sync: no node with a TLS endpoint",
+       "sync: В этой сети пока нет сервера для синхронизации. Сначала добавьте сервер."},
+      {"This desktop cannot ask for a password. Run in a terminal: sudo /opt/k v/ext install",
+       "Эта среда не может запросить пароль. Выполните в терминале: sudo /opt/k v/ext install"},
+      {"The system's authorization service is not running. Run in a terminal: sudo /usr/lib/ext install",
+       "Подтвердить это некому: служба авторизации системы не запущена. Выполните в терминале: sudo "
+       "/usr/lib/ext install"},
+      {"no free address here", "no free address here"},
+  };
+  for (const auto& [outside, own] : cases) EXPECT_EQ(ownWords(outside), own);
+  EXPECT_EQ(tr("Couldn't use the keychain: %@", ownWords("the keyring is locked")),
+            "Не удалось обратиться к связке ключей: она заблокирована. Разблокируйте её на рабочем столе, и "
+            "Kalvoren продолжит.");
+  installLanguage({"en"});
+  EXPECT_EQ(ownWords("the keyring is locked"),
+            "it is locked. Unlock it in your desktop, and Kalvoren goes on.");
 }
 
 TEST(Language, RussianCountriesTakeTheirPrepositionAndCase) {

@@ -120,7 +120,7 @@ TEST_F(ServerPages, AnExpiredShareCodeShowsItsServerAndCannotBeAdded) {
 
   // It may also run out while the page is open.
   EXPECT_FALSE(QCoro::waitFor(net->adoptShared(code, {})));
-  EXPECT_EQ(net->error.value(), "this share code has expired; ask for a new one");
+  EXPECT_EQ(net->error.value(), "This share code has expired. Ask for a new one.");
 }
 
 TEST_F(ServerPages, TheFormFillsItselfFromTheTunnelAndTheSSHConfiguration) {
