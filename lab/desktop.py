@@ -10,6 +10,19 @@ from .waiting import wait_for
 
 PASSWORD = "correct horse"
 
+# The daemon's own way to unlock without a prompt; the password arrives on standard input.
+UNLOCK_IN_PLACE = """
+import sys, dbus
+bus = dbus.SessionBus()
+service = bus.get_object("org.freedesktop.secrets", "/org/freedesktop/secrets")
+_, session = service.OpenSession("plain", dbus.String("", variant_level=1),
+                                 dbus_interface="org.freedesktop.Secret.Service")
+password = dbus.Struct((session, dbus.ByteArray(b""), dbus.ByteArray(sys.stdin.buffer.read()), "text/plain"),
+                       signature="oayays")
+service.UnlockWithMasterPassword("/org/freedesktop/secrets/collection/login", password,
+                                 dbus_interface="org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface")
+"""
+
 
 class Session:
     """A new user with a session bus, an unlocked keyring and a notification server, on a machine with polkit.
@@ -77,6 +90,10 @@ class Session:
         if earlier:
             earlier.wait()
         self.wait_for_service("org.freedesktop.secrets")
+
+    def unlock_keyring_in_place(self):
+        """As typing the password into the desktop's prompt does: the same daemon goes on."""
+        self.run("python3", "-c", UNLOCK_IN_PLACE, input=PASSWORD)
 
     def secret(self, account):
         """What the keyring holds for one of the app's accounts, as another program reads it; else None."""

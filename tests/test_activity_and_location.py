@@ -73,7 +73,7 @@ def row_of(app, name):
 
 def wait_for_download(app, name, *labels):
     """Until the row has these labels, and about the download's rate."""
-    pattern = "\n".join([name, *labels, r"1 connections · [\d.]+ MB since .*", r"↓ [56]\d\d KB/s", "↑ 0 KB/s"])
+    pattern = "\n".join([name, *labels, r"1 connection · [\d.]+ MB since .*", r"↓ [56]\d\d KB/s", "↑ 0 KB/s"])
     try:
         wait_for(lambda: re.fullmatch(pattern, "\n".join(row_of(app, name))), f"{name} to be {labels}")
     except TimeoutError as timeout:
@@ -143,6 +143,10 @@ def test_the_location_fixes_change_what_they_say(app):
 
     app.click("Open…", near="Set to France.")
     wait_until_opened("region")
+    # As the desktop's own settings keep the user's choice.
+    session.run("mkdir -p ~/.config && echo LANG=de_DE.UTF-8 >~/.config/locale.conf")
+    app.click("Check Again")
+    app.wait_for_text("Matches Germany.")
     app.click("Check in your browser")
     wait_until_opened("http://10.")
 

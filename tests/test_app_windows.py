@@ -49,6 +49,32 @@ def test_from_an_invite_link_to_a_protected_machine_and_back(home):
             home.node.start_fronts()
 
 
+def test_the_keychain_banner_goes_once_the_keyring_opens(home):
+    session = Session(home.lan.host("tablet"))
+    with Windows(session) as app:
+        app.open(home.network.invite())
+        app.wait_for_text("Network “Home” · server berlin · DE")
+        session.lock_keyring()
+        app.click("Join")
+        app.wait_for_text("Couldn't use the keychain")
+        session.unlock_keyring_in_place()
+        app.wait_until_gone("Couldn't use the keychain")
+        app.click("Join")
+        app.wait_for_text("You're a member")
+
+
+def test_a_launcher_action_that_cannot_be_done_says_why(home):
+    session = Session(home.lan.host("kiosk"))
+    with Windows(session) as app:
+        app.open("--turn-off")
+        assert session.wait_for_notification("The VPN is already off") == "There is nothing to turn off."
+        assert app.texts() == []
+        app.open("--turn-on")
+        reason = session.wait_for_notification("Kalvoren can't turn the VPN on")
+        assert reason == "Allow the system permission first: the window shows how."
+        app.wait_for_text("Allow")
+
+
 def test_an_admin_revokes_a_device_and_its_traffic_stops(home):
     phone = home.lan.host("phone")
     member = home.member(phone)

@@ -1,5 +1,6 @@
 """The language switch of the real executable, and the check that keeps the catalogue whole."""
 
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -60,3 +61,44 @@ def test_the_build_names_what_the_catalogue_lacks(tmp_path, catalogue, fault):
     run = subprocess.run([sys.executable, COMPILER, tmp_path, tmp_path, table], capture_output=True, text=True)
     assert (run.returncode == 0) == table.exists() == (fault is None), run.stderr
     assert (fault or "") in run.stderr
+
+
+@pytest.mark.parametrize(
+    "english, fault",
+    [
+        ("%@ of %@\n  %@ of %@ {one|more}", None),
+        ("%@ of %@\n  %@ of %@", None),
+        ("", 'ru.txt:1: error: "%@ of %@" is counted: give it its English forms too'),
+        ("%@ of %@\n  %@ of %@ {one|two|five}", "singular|plural"),
+        ("%@ of %@\n  %@ from %@", "is either forms or the text itself"),
+        ("%@ of %@\n  %@ of %@ {a|b}\nGone\n  Gone", 'en.txt:3: error: nothing uses "Gone"'),
+    ],
+)
+def test_the_build_asks_for_the_english_of_each_count(tmp_path, english, fault):
+    (tmp_path / "page.cpp").write_text('tr("%@ of %@", a, b);')
+    (tmp_path / "ru").mkdir()
+    (tmp_path / "ru/ru.txt").write_text("%@ of %@\n  %@ из %@ {а|б|в}")
+    (tmp_path / "en").mkdir()
+    (tmp_path / "en/en.txt").write_text(english)
+    table, counts = tmp_path / "table.inc", tmp_path / "counts.inc"
+    run = subprocess.run(
+        [sys.executable, COMPILER, tmp_path, tmp_path / "ru", table, tmp_path / "en", counts],
+        capture_output=True,
+        text=True,
+    )
+    assert (run.returncode == 0) == counts.exists() == (fault is None), run.stderr
+    assert (fault or "") in run.stderr
+
+
+def test_each_sentence_in_our_own_words_stands_in_its_source():
+    root = Path(__file__).parent.parent
+    table = (root / "apps/desktop/support/outside_sentences.cpp").read_text()
+    outside = re.findall(r'^\s*\{"((?:[^"\\]|\\.)*)",', table, re.MULTILINE)
+    assert len(outside) > 20
+    sources = "".join(
+        path.read_text() for folder in ("core", "platform") for path in (root / folder).rglob("*.cpp")
+        if not path.stem.endswith("_test")
+    )
+    for sentence in outside:
+        literal = re.escape(sentence.replace("%@", "\x00")).replace("\x00", r"\{\}")
+        assert re.search(f'"{literal}"', sources), f'"{sentence}" is no longer in core/ or platform/'

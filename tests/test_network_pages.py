@@ -253,7 +253,7 @@ def test_a_shared_server_carries_another_network_until_the_sharing_stops(home):
 
         # The list is asked for again, and the code was shown once.
         ann.open_server("oslo")
-        ann.wait_for_text("1 devices · since")
+        ann.wait_for_text("1 device · since")
         assert ann.sees("Club") and not ann.sees("Send this to")
         ann.confirm("Stop sharing")
         ann.wait_for_text("Only this network uses oslo.")

@@ -35,6 +35,8 @@ class DetachedSystem : public NotificationCenter,
 
   RegionalSettings regional() const override { return {}; }
   QCoro::Task<Result<>> setTimeZone(QString) override { co_return detached(); }
+  // The pictures show the pages as a desktop with settings pages has them.
+  bool canOpen(SettingsPane) const override { return true; }
   void open(SettingsPane) override {}
   void openUrl(const QString&) override {}
 

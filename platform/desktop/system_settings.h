@@ -34,6 +34,8 @@ class SystemSettings {
   /// the failure is `operation_canceled`.
   virtual QCoro::Task<Result<>> setTimeZone(QString zone) = 0;
 
+  /// Whether this desktop has settings that `open` knows how to show.
+  virtual bool canOpen(SettingsPane pane) const = 0;
   virtual void open(SettingsPane pane) = 0;
   /// In the user's browser.
   virtual void openUrl(const QString& url) = 0;

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include "apps/desktop/kit/symbols.h"
 #include "apps/desktop/kit/testing/screen.h"
 #include "apps/desktop/support/testing/manual_clock.h"
 
@@ -205,6 +206,25 @@ TEST(Kit, TextWrapsToThePicturesWidthUnlessItIsLimited) {
   EXPECT_GT(height(text(word)), 4 * Font::body.lineHeight());
   EXPECT_EQ(height(text(word).lines(2)), 2 * Font::body.lineHeight());
   EXPECT_EQ(height(column({text(""), text("one"), badge("")}, 8)), Font::body.lineHeight());
+}
+
+TEST(Kit, SlashedSymbolsAreStruckThrough) {
+  const QLineF slash(2.2, 1.6, 14.4, 13.8);
+  const QPointF aside = QPointF(-1.15, 1.15) / std::sqrt(2.0);
+  for (const bool bold : {false, true}) {
+    for (const char* name : {"location.slash", "location.slash.fill"}) {
+      const QImage drawn = symbolPixmap(name, 16, 4, Color::primary, bold).toImage();
+      const auto ink = [&](QPointF point) {
+        return qAlpha(drawn.pixel(int(point.x() * 4), int(point.y() * 4)));
+      };
+      // Below and right of the pin's point, only the slash reaches.
+      EXPECT_GT(ink(slash.pointAt(0.95)), 128) << name << bold;
+      int inked = 0;
+      for (double along = 0.1; along < 0.9; along += 0.05) inked += ink(slash.pointAt(along) + aside) > 32;
+      for (double along = 0.1; along < 0.9; along += 0.05) inked += ink(slash.pointAt(along) - aside) > 32;
+      EXPECT_EQ(inked, 0) << "the gap beside the slash of " << name << bold;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 """Holds a catalogue against the texts in the sources, and writes it as the rows of a C++ table.
 
-usage: compile_catalogue.py SOURCES CATALOGUE OUTPUT
+usage: compile_catalogue.py SOURCES CATALOGUE OUTPUT [COUNTS COUNTS_OUTPUT]
+
+CATALOGUE is the Russian; COUNTS, when given, is the English of every text that Russian gives forms for a count.
 """
 
 import json
@@ -13,7 +15,14 @@ LITERAL = r'"(?:[^"\\\n]|\\.)*"'
 # Comments and other literals are matched too, so that a call is never found inside one.
 TOKEN = re.compile(rf"\b(?:tr|L)\(\s*(?P<key>(?:{LITERAL}\s*)+)|//.*|'(?:[^'\\\n]|\\.)'|{LITERAL}")
 PLACEHOLDER = re.compile(r"%(?:([1-9])\$)?(?:in)?@")
-COUNT_AND_FORMS = re.compile(r"(@[^{}@]*)\{[^{}|]+\|[^{}|]+\|[^{}|]+\}")
+
+
+def count_and_forms(number):
+    """A value and then, after anything but another value, `number` forms such as {сеть|сети|сетей}."""
+    return re.compile(r"(@[^{}@]*)\{" + r"\|".join([r"[^{}|]+"] * number) + r"\}")
+
+
+FORMS = re.compile(r"\{[^{}]*\|[^{}]*\}")
 
 # These files' keys stand in no source. Each has a prefix that its keys are looked up with.
 UNSOURCED = {"countries.txt": "in ", "qt.txt": ""}
@@ -57,8 +66,8 @@ def takes_each_value_once(entry):
     return sorted(positions) in ([""] * count, [str(n + 1) for n in range(count)])
 
 
-def faults(texts, entries):
-    """Pairs of a place and what is wrong there."""
+def entry_faults(texts, entries, forms, plural):
+    """Pairs of a place and what is wrong there, for any catalogue."""
     seen = set()
     for entry in entries:
         place = f"{entry.file}:{entry.line}"
@@ -69,11 +78,30 @@ def faults(texts, entries):
             yield place, f'nothing uses "{entry.key}"'
         if not takes_each_value_once(entry):
             yield place, f'the translation of "{entry.key}" has other placeholders'
-        if re.search("[{|}]", COUNT_AND_FORMS.sub(r"\1", entry.translation)):
-            yield place, f'the translation of "{entry.key}" needs a count and then {{three|plural|forms}}'
+        if re.search("[{|}]", count_and_forms(forms).sub(r"\1", entry.translation)):
+            yield place, f'the translation of "{entry.key}" needs a count and then {{{plural}}}'
+
+
+def faults(texts, entries):
+    """Pairs of a place and what is wrong there."""
+    yield from entry_faults(texts, entries, 3, "three|plural|forms")
+    seen = {entry.key for entry in entries}
     for key, place in texts.items():
         if key not in seen:
             yield place, f'"{key}" has no translation'
+
+
+def count_faults(texts, entries, counts):
+    """English has a form for one and another for more: each text counted in Russian needs both, or says that
+    its English is the same for every count by being its own key."""
+    yield from entry_faults(texts, counts, 2, "singular|plural")
+    english = {entry.key for entry in counts}
+    for entry in entries:
+        if FORMS.search(entry.translation) and entry.key not in english:
+            yield f"{entry.file}:{entry.line}", f'"{entry.key}" is counted: give it its English forms too'
+    for entry in counts:
+        if not FORMS.search(entry.translation) and entry.translation != entry.key:
+            yield f"{entry.file}:{entry.line}", f'the English of "{entry.key}" is either forms or the text itself'
 
 
 def table(entries):
@@ -83,14 +111,29 @@ def table(entries):
     return "".join(f"{{{quoted(entry.key)}, {quoted(entry.translation)}}},\n" for entry in entries)
 
 
-def main(sources, catalogue, output):
-    entries = [entry for path in sorted(catalogue.glob("*.txt")) for entry in entries_in(path)]
-    if errors := [f"{place}: error: {fault}" for place, fault in faults(texts_in(sources), entries)]:
-        sys.exit("\n".join([*errors, f"note: the translations are in {catalogue}"]))
+def catalogue_in(folder):
+    return [entry for path in sorted(folder.glob("*.txt")) for entry in entries_in(path)]
+
+
+def write(output, entries):
     rows = table(entries)
     # An untouched table is not compiled again.
     if not output.exists() or output.read_text(encoding="utf-8") != rows:
         output.write_text(rows, encoding="utf-8")
+
+
+def main(sources, catalogue, output, counts=None, counts_output=None):
+    texts = texts_in(sources)
+    entries = catalogue_in(catalogue)
+    found = list(faults(texts, entries))
+    english = catalogue_in(counts) if counts else []
+    if counts:
+        found += count_faults(texts, entries, english)
+    if errors := [f"{place}: error: {fault}" for place, fault in found]:
+        sys.exit("\n".join([*errors, f"note: the translations are in {catalogue}" + (f" and {counts}" if counts else "")]))
+    write(output, entries)
+    if counts:
+        write(counts_output, english)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "apps/desktop/language/language.h"
 
 #include <QLocale>
+#include <span>
 
 #include "apps/desktop/support/localization.h"
 
@@ -16,6 +17,17 @@ constexpr Entry russian[] = {
 #include "russian.inc"
 };
 
+/// The texts stand in English already; only the counted ones need the form that agrees with their count.
+constexpr Entry english[] = {
+#include "english.inc"
+};
+
+QHash<QString, QString> tableOf(std::span<const Entry> entries) {
+  QHash<QString, QString> translations;
+  for (const auto [key, translation] : entries) translations.insert(key, translation);
+  return translations;
+}
+
 bool prefersRussian(const QStringList& wanted) {
   for (const QString& code : wanted) {
     const QLocale::Language language = QLocale(code).language();
@@ -27,10 +39,8 @@ bool prefersRussian(const QStringList& wanted) {
 }  // namespace
 
 void installLanguage(const QStringList& wanted) {
-  if (!prefersRussian(wanted)) return installCatalogue("en", {});
-  QHash<QString, QString> translations;
-  for (const auto [key, translation] : russian) translations.insert(key, translation);
-  installCatalogue("ru", std::move(translations));
+  if (prefersRussian(wanted)) return installCatalogue("ru", tableOf(russian));
+  installCatalogue("en", tableOf(english));
 }
 
 }  // namespace klv::app

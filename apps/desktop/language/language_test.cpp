@@ -1,6 +1,7 @@
 #include "apps/desktop/language/language.h"
 
 #include "apps/desktop/support/localization.h"
+#include "apps/desktop/support/outside_sentences.h"
 #include "apps/desktop/support/testing/qt.h"
 
 namespace klv::app {
@@ -32,6 +33,45 @@ TEST(Language, RussianNounsAgreeWithTheirCounts) {
       EXPECT_EQ(tr("%@ · %@ networks", QString("{1|2}"), count),
                 QString("{1|2} · %1 %2").arg(count).arg(noun));
   }
+}
+
+TEST(Language, EnglishCountsTakeTheFormOfTheirCount) {
+  installLanguage({"en-GB"});
+  EXPECT_EQ(tr("%@ · %@ networks", QString("{1|2}"), 1), "{1|2} · 1 network");
+  const std::pair<int, const char*> cases[] = {
+      {1, "1 person · 1 device · 1 admin key"},
+      {0, "0 people · 0 devices · 0 admin keys"},
+      {2, "2 people · 2 devices · 2 admin keys"},
+      {21, "21 people · 21 devices · 21 admin keys"},
+  };
+  for (const auto& [count, text] : cases)
+    EXPECT_EQ(tr("%@ people", count) + " · " + tr("%@ devices", count) + " · " + tr("%@ admin keys", count),
+              text);
+  EXPECT_EQ(tr("%@ more need a click in System Settings: use Open… next to them.", 1),
+            "1 more needs a click in System Settings: use Open… next to it.");
+}
+
+TEST(Language, TheCoresAndThePlatformsSentencesReachRussianInOurWords) {
+  installLanguage({"ru"});
+  const std::pair<QString, const char*> cases[] = {
+      {"this share code has expired; ask for a new one",
+       "Срок действия кода доступа истёк. Попросите новый."},
+      {"sync: no node with a TLS endpoint",
+       "sync: В этой сети пока нет сервера для синхронизации. Сначала добавьте сервер."},
+      {"This desktop cannot ask for a password. Run in a terminal: sudo /opt/k v/ext install",
+       "Эта среда не может запросить пароль. Выполните в терминале: sudo /opt/k v/ext install"},
+      {"The system's authorization service is not running. Run in a terminal: sudo /usr/lib/ext install",
+       "Подтвердить это некому: служба авторизации системы не запущена. Выполните в терминале: sudo "
+       "/usr/lib/ext install"},
+      {"no free address here", "no free address here"},
+  };
+  for (const auto& [outside, own] : cases) EXPECT_EQ(ownWords(outside), own);
+  EXPECT_EQ(tr("Couldn't use the keychain: %@", ownWords("the keyring is locked")),
+            "Не удалось обратиться к связке ключей: она заблокирована. Разблокируйте её на рабочем столе, и "
+            "Kalvoren продолжит.");
+  installLanguage({"en"});
+  EXPECT_EQ(ownWords("the keyring is locked"),
+            "it is locked. Unlock it in your desktop, and Kalvoren goes on.");
 }
 
 TEST(Language, RussianCountriesTakeTheirPrepositionAndCase) {

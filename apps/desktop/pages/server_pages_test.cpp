@@ -1,3 +1,5 @@
+#include <QTextBoundaryFinder>
+
 #include "apps/desktop/pages/servers/server_description.h"
 #include "apps/desktop/pages/servers/server_form.h"
 #include "apps/desktop/pages/testing/page_rig.h"
@@ -96,6 +98,17 @@ TEST_F(ServerPages, AShareCodeThatArrivesReplacesOnlyWhatTheUserHasNotEdited) {
   EXPECT_TRUE(screen.sees("This isn't a valid share code") && !screen.control("Add to Home"));
 }
 
+TEST_F(ServerPages, TheStartOfAShareCodeIsNeverSplitOverTwoLines) {
+  const auto screen = open(NetworkStore::preview({.summary = sample}), NetRoute::addShared);
+  const QString explanation = screen.texts().filter("They send you a code").value(0);
+  const qsizetype start = explanation.indexOf("klv:");
+  ASSERT_GE(start, 0);
+  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, explanation);
+  breaks.setPosition(int(start));
+  EXPECT_EQ(QString(explanation.sliced(start)).remove(QChar(0x2060)), "klv://share/.");
+  EXPECT_EQ(breaks.toNextBoundary(), explanation.size());
+}
+
 TEST_F(ServerPages, AnExpiredShareCodeShowsItsServerAndCannotBeAdded) {
   const QJsonObject longAgo = {{"op", "example_share"}, {"name", "Lima"}, {"now", 1000}};
   const QString code = testing::must(NetCore::call(longAgo)).value("link").toString();
@@ -107,7 +120,7 @@ TEST_F(ServerPages, AnExpiredShareCodeShowsItsServerAndCannotBeAdded) {
 
   // It may also run out while the page is open.
   EXPECT_FALSE(QCoro::waitFor(net->adoptShared(code, {})));
-  EXPECT_EQ(net->error.value(), "this share code has expired; ask for a new one");
+  EXPECT_EQ(net->error.value(), "This share code has expired. Ask for a new one.");
 }
 
 TEST_F(ServerPages, TheFormFillsItselfFromTheTunnelAndTheSSHConfiguration) {

@@ -6,8 +6,15 @@
 #include "apps/desktop/pages/common/status_text.h"
 #include "apps/desktop/pages/settings/settings_tabs.h"
 #include "apps/desktop/shell/main_window.h"
+#include "platform/desktop/notification_center.h"
 
 namespace klv::app {
+namespace {
+
+/// A later refusal takes the place of an earlier one.
+const QString switchNotice = QStringLiteral("vpn.switch");
+
+}  // namespace
 
 Application::Application(const platform::Desktop& desktop, Clock& clock)
     : tunnel_(desktop, clock),
@@ -98,15 +105,37 @@ void Application::turnVPN(bool on) {
   const Condition possible = [this, on] {
     return on ? canSwitch(tunnel_) : tunnel_.isOn() || isLockedOut(tunnel_);
   };
-  wish_ = watch(possible, [this, on, done = false](bool now) mutable {
-    if (!now || std::exchange(done, true)) return;
+  const auto done = std::make_shared<bool>(false);
+  wish_ = watch(possible, [this, on, done](bool now) {
+    if (!now || std::exchange(*done, true)) return;
     if (!on) {
       tunnel_.disconnect();
     } else if (!tunnel_.isOn()) {
       tunnel_.connect();
     }
   });
-  wishExpiry_ = env_.clock.after(2s, [this] { wish_.reset(); });
+  wishExpiry_ = env_.clock.after(2s, [this, on, done] {
+    wish_.reset();
+    if (!*done) refuseTurning(on);
+  });
+}
+
+void Application::refuseTurning(bool on) {
+  platform::NotificationCenter& notifications = *env_.desktop.notifications;
+  if (!on)
+    return notifications.post(switchNotice, tr("The VPN is already off"),
+                              tr("There is nothing to turn off."));
+
+  QString reason;
+  if (tunnel_.status.value() == TunnelStatus::disconnecting) {
+    reason = tr("The VPN is still turning off. Try again in a moment.");
+  } else if (tunnel_.extensionState.value() != ExtensionState::active) {
+    reason = tr("Allow the system permission first: the window shows how.");
+  } else {
+    reason = tr("Finish setting up first: the window shows what is left.");
+  }
+  notifications.post(switchNotice, tr("Kalvoren can't turn the VPN on"), reason);
+  if (tunnel_.status.value() != TunnelStatus::disconnecting) router_.open(WindowSection::status);
 }
 
 }  // namespace klv::app

@@ -32,6 +32,8 @@ class Application {
   void addShortcuts(Window& window);
   void obey(const QStringList& arguments);
   void turnVPN(bool on);
+  /// Says why a launcher's "Turn VPN On" or "Turn VPN Off" could not be done, and what to do.
+  void refuseTurning(bool on);
 
   TunnelController tunnel_;
   NameForwarder forwarder_;

@@ -33,8 +33,10 @@ QPointer<Catalogue>& installed() {
   return catalogue;
 }
 
-/// Which of the Russian forms "сеть", "сети" and "сетей" goes with `count`.
-int pluralForm(qulonglong count) {
+/// Which of the forms goes with `count`: Russian's "сеть", "сети" and "сетей", or English's "network" and
+/// "networks".
+int pluralForm(const QString& language, qulonglong count) {
+  if (language != "ru") return count == 1 ? 0 : 1;
   if (count % 100 / 10 == 1) return 2;
   const qulonglong last = count % 10;
   return last == 1 ? 0 : last >= 2 && last <= 4 ? 1 : 2;
@@ -63,7 +65,8 @@ QString translate(const char* english, std::span<const TextValue> values) {
     text += pattern.sliced(copied, match.capturedStart() - copied);
     copied = match.capturedEnd();
     if (match.hasCaptured(u"forms")) {
-      text += match.captured(u"forms").split(u'|').value(pluralForm(value.toULongLong()));
+      text +=
+          match.captured(u"forms").split(u'|').value(pluralForm(interfaceLanguage(), value.toULongLong()));
       continue;
     }
     const size_t index = match.hasCaptured(u"position") ? match.captured(u"position").toUInt() - 1 : next++;

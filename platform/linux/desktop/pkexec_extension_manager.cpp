@@ -41,6 +41,11 @@ QCoro::Task<Result<>> PkexecExtensionManager::activate(std::function<void()> onN
   if (complaint.contains("authentication agent")) {
     co_return fail("This desktop cannot ask for a password. Run in a terminal: sudo {} install", bundled_);
   }
+  // pkexec's own words when polkit cannot be reached.
+  if (complaint.startsWith("Error getting authority")) {
+    co_return fail("The system's authorization service is not running. Run in a terminal: sudo {} install",
+                   bundled_);
+  }
   co_return fail("{}", complaint.toStdString());
 }
 

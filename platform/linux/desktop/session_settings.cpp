@@ -5,6 +5,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimeZone>
 
 #include <QCoro/QCoroDBusPendingCall>
@@ -18,6 +19,8 @@ namespace {
 constexpr const char* properties = "org.freedesktop.DBus.Properties";
 constexpr const char* timedate = "org.freedesktop.timedate1";
 constexpr const char* timedatePath = "/org/freedesktop/timedate1";
+constexpr const char* locale = "org.freedesktop.locale1";
+constexpr const char* localePath = "/org/freedesktop/locale1";
 constexpr const char* geoClue = "org.freedesktop.GeoClue2";
 constexpr const char* geoCluePath = "/org/freedesktop/GeoClue2/Manager";
 
@@ -64,13 +67,31 @@ constexpr SettingsProgram settingsPrograms[] = {
     {"LXQt", "lxqt-config", nullptr, nullptr},
 };
 
+/// The settings program of this desktop, where one is installed.
+const SettingsProgram* settingsProgram() {
+  for (const SettingsProgram& program : settingsPrograms) {
+    if (qgetenv("XDG_CURRENT_DESKTOP").contains(program.desktop) &&
+        !QStandardPaths::findExecutable(program.name).isEmpty())
+      return &program;
+  }
+  return nullptr;
+}
+
+/// Where localed keeps the machine's locale, and where the user's own lies over it.
+QProcessEnvironment desktopLocale() {
+  const std::filesystem::path config =
+      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
+  return localeSettings({{"/etc/locale.conf", "/etc/default/locale"}, {config / "locale.conf"}});
+}
+
 }  // namespace
 
-SessionSettings::SessionSettings() {
+SessionSettings::SessionSettings() : localeAtStart_(desktopLocale()) {
   changed_.setSingleShot(true);
   changed_.callOnTimeout([this] { refresh(); });
   changed_.start();
-  for (const auto& [service, path] : {std::pair(timedate, timedatePath), std::pair(geoClue, geoCluePath)}) {
+  for (const auto& [service, path] :
+       {std::pair(timedate, timedatePath), std::pair(locale, localePath), std::pair(geoClue, geoCluePath)}) {
     QDBusConnection::systemBus().connect(service, path, properties, "PropertiesChanged", &changed_,
                                          SLOT(start()));
   }
@@ -87,7 +108,8 @@ QCoro::Task<> SessionSettings::refresh() {
 }
 
 RegionalSettings SessionSettings::regional() const {
-  const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  const QProcessEnvironment environment =
+      currentLocale(QProcessEnvironment::systemEnvironment(), localeAtStart_, desktopLocale());
   return {
       .timeZone = QTimeZone::systemTimeZoneId(),
       .autoTimeZone = automaticTimeZone.isOn().value_or(false),
@@ -113,11 +135,12 @@ QCoro::Task<Result<>> SessionSettings::setTimeZone(QString zone) {
   co_return Result<>();
 }
 
+bool SessionSettings::canOpen(SettingsPane) const { return settingsProgram() != nullptr; }
+
 void SessionSettings::open(SettingsPane pane) {
-  for (const SettingsProgram& program : settingsPrograms) {
-    if (!qgetenv("XDG_CURRENT_DESKTOP").contains(program.desktop)) continue;
-    const char* page = pane == SettingsPane::languageAndRegion ? program.regionPage : program.locationPage;
-    if (QProcess::startDetached(program.name, page ? QStringList{page} : QStringList())) return;
+  if (const SettingsProgram* program = settingsProgram()) {
+    const char* page = pane == SettingsPane::languageAndRegion ? program->regionPage : program->locationPage;
+    QProcess::startDetached(program->name, page ? QStringList{page} : QStringList());
   }
 }
 

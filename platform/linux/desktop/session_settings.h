@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QTimer>
 
 #include "platform/desktop/system_settings.h"
@@ -13,6 +14,7 @@ class SessionSettings : public SystemSettings {
 
   RegionalSettings regional() const override;
   QCoro::Task<Result<>> setTimeZone(QString zone) override;
+  bool canOpen(SettingsPane pane) const override;
   void open(SettingsPane pane) override;
   void openUrl(const QString& url) override;
 
@@ -23,6 +25,8 @@ class SessionSettings : public SystemSettings {
   QTimer changed_;
   /// Asking may start the service, which takes too long for `regional`.
   bool geoClueLocates_ = false;
+  /// The desktop's locale settings when the app started, which its environment came from.
+  QProcessEnvironment localeAtStart_;
 };
 
 }  // namespace klv::platform

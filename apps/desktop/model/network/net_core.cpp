@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 
 #include "apps/desktop/support/background.h"
+#include "apps/desktop/support/outside_sentences.h"
 #include "core/bridge/klv.h"
 
 namespace klv::app::NetCore {
@@ -16,7 +17,7 @@ Result<QJsonObject> call(const QJsonObject& request) {
   const QJsonDocument document = QJsonDocument::fromJson(answer.get());
   if (!document.isObject()) return fail("bad reply");
   QJsonObject reply = document.object();
-  if (!reply["ok"].toBool()) return failure(reply["error"].toString("unknown error"));
+  if (!reply["ok"].toBool()) return failure(ownWords(reply["error"].toString("unknown error")));
   return reply;
 }
 

@@ -109,6 +109,8 @@ void NetworkHub::loadFiles() {
 }
 
 void NetworkHub::keychainOpened() {
+  // The network being added may have stopped at the locked keychain too.
+  adding.value()->error = std::nullopt;
   for (const std::vector<Store> listed = networks; const Store& store : listed) {
     store->error = std::nullopt;
     store->refreshSummary();

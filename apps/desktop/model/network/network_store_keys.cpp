@@ -1,4 +1,5 @@
 #include "apps/desktop/model/network/network_store.h"
+#include "apps/desktop/support/outside_sentences.h"
 #include "platform/desktop/keychain.h"
 
 namespace klv::app {
@@ -9,7 +10,7 @@ constexpr const char* accountPrefixes[] = {"admin.", "device.", "wg."};
 
 template <class T>
 Result<T> explained(Result<T> outcome) {
-  if (!outcome) return failure(tr("Couldn't use the keychain: %@", outcome.error()));
+  if (!outcome) return failure(tr("Couldn't use the keychain: %@", ownWords(outcome.error())));
   return outcome;
 }
 

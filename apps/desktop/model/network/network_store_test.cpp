@@ -144,6 +144,7 @@ TEST_F(Store, NeverTakesALockedKeychainForAnEmptyOne) {
   EXPECT_TRUE(net->isAdmin());
   EXPECT_EQ(serving.value().size(), 1);
   EXPECT_EQ(error(), "(none)");
+  EXPECT_EQ(adding->error.value(), std::nullopt);
 }
 
 TEST_F(Store, KeepsTheChosenExitThroughEveryChangeUntilItIsGone) {

@@ -142,6 +142,8 @@ class TunnelController {
   std::vector<LocationSignal> locationSettingProblems() const;
   /// Ends once the fix is made, which may take the user's answer to a prompt.
   QCoro::Task<> apply(SignalFix fix);
+  /// False for a page of settings that this desktop does not have.
+  bool canApply(const SignalFix& fix) const;
 
   /// The last changes between a silent and an answering node, oldest first, for the support report.
   QStringList diagnosticEvents() const;

@@ -1,5 +1,5 @@
 #include "apps/desktop/model/tunnel/tunnel_controller.h"
-#include "apps/desktop/support/strings.h"
+#include "apps/desktop/support/outside_sentences.h"
 #include "platform/desktop/extension_manager.h"
 
 namespace klv::app {
@@ -18,7 +18,7 @@ QCoro::Task<> TunnelController::checkExtension() {
   // While it is being replaced the extension comes and goes. The activation asks again at its end.
   if (!alive || activating_) co_return;
   if (!found) {
-    extensionState = ExtensionState(ExtensionState::failed, qstr(found.error()));
+    extensionState = ExtensionState(ExtensionState::failed, ownWords(found.error()));
     co_return;
   }
   extensionState = found->isEnabled ? ExtensionState::active : ExtensionState::notInstalled;
@@ -38,7 +38,7 @@ QCoro::Task<> TunnelController::runActivation() {
   if (activated) {
     co_await checkExtension();
   } else {
-    extensionState = ExtensionState(ExtensionState::failed, qstr(activated.error()));
+    extensionState = ExtensionState(ExtensionState::failed, ownWords(activated.error()));
   }
   if (alive && std::exchange(reconnectAfterActivation_, false)) connect();
 }

@@ -31,6 +31,15 @@ std::vector<LocationSignal> TunnelController::locationSettingProblems() const {
   return LocationAudit::settingProblems(locationSignals);
 }
 
+bool TunnelController::canApply(const SignalFix& fix) const {
+  using platform::SettingsPane;
+  switch (fix.kind) {
+    case SignalFix::openLanguageRegion: return desktop_.settings->canOpen(SettingsPane::languageAndRegion);
+    case SignalFix::openLocationPrivacy: return desktop_.settings->canOpen(SettingsPane::locationPrivacy);
+    default: return true;
+  }
+}
+
 QCoro::Task<> TunnelController::apply(SignalFix fix) {
   using platform::SettingsPane;
   const auto alive = lifetime_.watch();

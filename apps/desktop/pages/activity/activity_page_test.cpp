@@ -1,5 +1,9 @@
 #include "apps/desktop/pages/activity/activity_page.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QWidget>
+
 #include "apps/desktop/kit/testing/screen.h"
 #include "apps/desktop/pages/activity/activity_label.h"
 #include "apps/desktop/snapshot/sample_tunnel.h"
@@ -27,6 +31,17 @@ QString titles(const std::vector<ActivityLabel>& labels) {
   QStringList all;
   for (const ActivityLabel& label : labels) all << label.title();
   return all.join(", ");
+}
+
+/// The middle heights of the texts that begin with `start`, in their window.
+std::vector<int> heightsOf(const QString& start) {
+  std::vector<int> heights;
+  for (QWidget* widget : QApplication::allWidgets()) {
+    const QAccessibleInterface* item = QAccessible::queryAccessibleInterface(widget);
+    if (item && item->text(QAccessible::Name).startsWith(start))
+      heights.push_back(widget->mapTo(widget->window(), widget->rect().center()).y());
+  }
+  return heights;
 }
 
 struct Activity : ::testing::Test {
@@ -72,6 +87,19 @@ TEST_F(Activity, AnOpenRowOutlastsSamplesAndSendsItsAppDirect) {
 
   tunnel.status = TunnelStatus::disconnected;
   EXPECT_TRUE(testing::eventually([&] { return !stage.activity.tunnelAddress; }));
+}
+
+TEST_F(Activity, AConnectionStaysOnOneLineInTheNarrowestWindow) {
+  ActivityApp app = appUsing("mail", {{outside, "8.8.8.8"}});
+  app.connections[0].remote = "2001:db8:4860:4860::8888";
+  app.connections[0].interface = "wlp0s20f3";
+  stage.activity.apps = std::vector{app};
+  const testing::Screen screen(activityPage(stage.context, {"mail"}), 520);
+  ASSERT_TRUE(screen.sees("2001:db8"));
+  const std::vector<int> address = heightsOf("2001:db8");
+  ASSERT_EQ(address.size(), 1);
+  for (const QString& text : {tr("Reveals your location"), QString("direct · wlp0s20f3"), QString("↓0")})
+    EXPECT_THAT(heightsOf(text), ::testing::Contains(address[0])) << qPrintable(text);
 }
 
 }  // namespace

@@ -29,16 +29,17 @@ QString remoteEnd(const ActivityConnection& connection) {
 }
 
 View connectionLine(Live<ActivityConnection> connection) {
-  const View remote = row(
-      {dot(connection[routeColor]), text(connection[remoteEnd]).elidedInMiddle().font(Font::callout.mono()),
-       when([connection] { return connection->google && isDirect(connection->route); },
-            badge(tr("Reveals your location"), Color::red))},
-      6);
   const auto moved = [connection] {
     return tr("↓%@ ↑%@", bytes(connection->totalIn), bytes(connection->totalOut));
   };
-  const View figures = row({text(connection[routeLabel]), text(moved).font(Font::callout.digits())}, 10);
-  return flow({remote, spacer(), figures.secondary()}, 4, 1);
+  // One line in the narrowest window: only the address gives way, in its middle.
+  return row(
+      {dot(connection[routeColor]), text(connection[remoteEnd]).elidedInMiddle().font(Font::callout.mono()),
+       when([connection] { return connection->google && isDirect(connection->route); },
+            badge(tr("Reveals your location"), Color::red)),
+       spacer(4), text(connection[routeLabel]).lines(1).secondary().rigid(),
+       text(moved).lines(1).font(Font::callout.digits()).secondary().rigid()},
+      6);
 }
 
 }  // namespace

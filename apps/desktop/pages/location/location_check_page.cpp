@@ -82,7 +82,15 @@ View signalRow(const Environment& env, Live<LocationSignal> signal) {
   const ControlSize size = env.inMainWindow ? ControlSize::regular : ControlSize::small;
   const View fixButton =
       with(signal[&LocationSignal::fix], [&tunnel = env.tunnel, size](Live<SignalFix> fix) {
-        return button(fix[&SignalFix::label], [&tunnel, fix] { tunnel.apply(fix()); }, {.size = size});
+        const auto possible = [&tunnel, fix] { return tunnel.canApply(fix()); };
+        return button(fix[&SignalFix::label], [&tunnel, fix] { tunnel.apply(fix()); }, {.size = size})
+            .enabled(possible)
+            .help([possible] {
+              return possible()
+                         ? QString()
+                         : tr("Kalvoren doesn't know where this desktop keeps the setting. Change it in "
+                              "your desktop's own settings.");
+            });
       });
   const auto described = [signal](const View& underneath) {
     return symbolLabel([signal] { return markOf(signal()).symbol; },

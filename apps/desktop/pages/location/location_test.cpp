@@ -2,6 +2,7 @@
 #include "apps/desktop/pages/location/location_pages.h"
 #include "apps/desktop/snapshot/sample_tunnel.h"
 #include "apps/desktop/snapshot/stage.h"
+#include "platform/desktop/system_settings.h"
 
 namespace klv::app {
 namespace {
@@ -35,6 +36,29 @@ TEST_F(Location, TheVerdictFollowsTheAudit) {
   EXPECT_TRUE(screen.sees("Check in your browser"));
   tunnel.status = TunnelStatus::disconnected;
   EXPECT_FALSE(screen.sees("Check in your browser"));
+}
+
+/// As on a desktop whose settings program is unknown, or not installed.
+struct NoSettingsPages : platform::SystemSettings {
+  platform::RegionalSettings regional() const override { return {}; }
+  QCoro::Task<Result<>> setTimeZone(QString) override { co_return Result<>(); }
+  bool canOpen(platform::SettingsPane) const override { return false; }
+  void open(platform::SettingsPane) override { ++opened; }
+  void openUrl(const QString&) override {}
+
+  int opened = 0;
+};
+
+TEST_F(Location, AFixThatThisDesktopCannotOpenIsDisabled) {
+  const auto settings = std::make_shared<NoSettingsPages>();
+  stage.desktop.settings = settings;
+  tunnel.locationSignals = std::vector{problem("region", {{SignalFix::openLanguageRegion}}),
+                                       problem("bypass", {{SignalFix::openBypass}})};
+  const testing::Screen screen(locationCheckPage(stage.context));
+  EXPECT_FALSE(screen.control("Open…", "region")->enabled);
+  EXPECT_FALSE(screen.click("Open…", "region"));
+  EXPECT_EQ(settings->opened, 0);
+  EXPECT_TRUE(screen.control("Review…", "bypass")->enabled);
 }
 
 TEST_F(Location, ADismissedNudgeReturnsOnlyForANewProblem) {

@@ -25,10 +25,11 @@ Color hintColor(const QString& code) {
 
 View codeSection(const NetContext& context, State<QString> code) {
   const auto explanation = [net = context.net] {
-    return tr(
-        "Someone who runs a server can let %@ use it as an exit. They send you a code that starts with "
-        "klv://share/.",
-        networkName(*net, tr("your network")));
+    // A line may break after a slash, which would split the code's start in two.
+    return tr("Someone who runs a server can let %@ use it as an exit. They send you a code that starts with "
+              "klv://share/.",
+              networkName(*net, tr("your network")))
+        .replace("klv://share/", QStringLiteral("klv:\u2060/\u2060/\u2060share/"));
   };
   return section({labeled(tr("Share code"), group({textField(code, "klv://share/…").font(Font::body.mono()),
                                                    pasteButton(code)}))})

@@ -16,10 +16,18 @@ QString extensionText(const ExtensionState& state) {
 
 View advancedSettings(const Environment& env) {
   TunnelController& tunnel = env.tunnel;
+  // Once the permission is in place there is nothing left to open.
+  const auto granted = [&] { return tunnel.extensionState.value() == ExtensionState::active; };
+  const View openSettings =
+      button(tr("Open System Settings…"), [&] {
+        tunnel.openExtensionSettings();
+      }).enabled([=] {
+          return !granted();
+        }).help([=] { return granted() ? tr("The permission is in place.") : QString(); });
   return form({
                   section({labeled(
                       tr("System permission"), [&] { return extensionText(tunnel.extensionState); },
-                      button(tr("Open System Settings…"), [&] { tunnel.openExtensionSettings(); }))}),
+                      openSettings)}),
                   section({labeled(
                       tr("Report for support"),
                       tr("Version, connection state and the last events. No keys, addresses of your devices "

@@ -74,6 +74,20 @@ TEST_F(Settings, TheConnectionTabFollowsTheControllerWhereverItChanges) {
   EXPECT_FALSE(screen.control("Reconnect Now"));
 }
 
+TEST_F(Settings, SystemSettingsAreOfferedOnlyWhileThePermissionIsMissing) {
+  const testing::Screen screen(advancedSettings(stage.context));
+  const std::pair<ExtensionState::Kind, bool> cases[] = {
+      {ExtensionState::active, false},
+      {ExtensionState::notInstalled, true},
+      {ExtensionState::needsApproval, true},
+      {ExtensionState::failed, true},
+  };
+  for (const auto& [kind, offered] : cases) {
+    tunnel.extensionState = ExtensionState(kind);
+    EXPECT_EQ(screen.control("Open System Settings…")->enabled, offered) << kind;
+  }
+}
+
 TEST_F(Settings, TheReportHoldsStatesAndCounts) {
   tunnel.latency = 0.0429;
   tunnel.extensionState = ExtensionState(ExtensionState::failed, "said \"no\"");

@@ -34,6 +34,8 @@ class ScriptedSystem : public platform::ExtensionManager,
   std::map<platform::ProcessId, QString> processes;
 
   QString timeZone = "Europe/London";
+  /// Whether the desktop has settings pages to open.
+  bool opensSettings = true;
   Result<> timeZoneResult;
 
  private:
@@ -52,6 +54,7 @@ class ScriptedSystem : public platform::ExtensionManager,
 
   platform::RegionalSettings regional() const override { return {.timeZone = timeZone}; }
   QCoro::Task<Result<>> setTimeZone(QString zone) override;
+  bool canOpen(platform::SettingsPane) const override { return opensSettings; }
   void open(platform::SettingsPane) override {}
   void openUrl(const QString&) override {}
 
