@@ -45,6 +45,12 @@ constexpr Rewording rewordings[] = {
     {"no free address",
      L("The network has no free address left for another device. Remove a device that is no longer used.")},
     {"timeout", L("The server didn't answer in time. Check your internet connection and try again.")},
+    {"use letters, digits and dashes, like dev-app",
+     L("Use only letters, digits and dashes in a name, like dev-app.")},
+    {"%@ is not an IP address",
+     L("%@ isn't an IP address. Enter a DNS server as four numbers, like 1.1.1.1.")},
+    {"%@ is an IPv6 address, and the tunnel carries only IPv4 DNS servers",
+     L("%@ is an IPv6 address, and the VPN carries only IPv4 DNS servers. Enter one like 1.1.1.1.")},
 
     // The keychain's, which follow "Couldn't use the keychain: ".
     {"the keyring is locked", L("it is locked. Unlock it in your desktop, and Kalvoren goes on.")},
