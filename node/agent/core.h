@@ -3,6 +3,7 @@
 #include "core/netstate/log.h"
 #include "node/agent/answer.h"
 #include "node/agent/self_info.h"
+#include "node/agent/upload.h"
 
 namespace klv::agent {
 
@@ -27,6 +28,14 @@ class Core {
   /// Answers a POST to "join" or "sync". `route` is what follows the network's prefix.
   Answer handle(std::string_view route, ByteView body, UnixTime now);
 
+  // A sync in the steps that `handle` takes one after the other. Between them, the costly work of `Upload`
+  // can be done without the node's lock; the log may have changed meanwhile.
+
+  /// The refusal of a sync whose signer may not sync, if it is one. Drops from the upload what the log holds.
+  std::optional<Answer> screen(Upload& upload, UnixTime now) const;
+  /// Takes in a checked upload, and answers.
+  Answer take_in(const Upload& upload);
+
   /// Takes in whichever are valid and new.
   netstate::InsertReport insert(std::span<const netstate::Change> changes);
 
@@ -36,6 +45,7 @@ class Core {
  private:
   Answer join(ByteView body, UnixTime now);
   Answer sync(ByteView body, UnixTime now);
+  std::optional<Answer> refusal_of(const proto::Credentials& credentials, UnixTime now) const;
   Response sync_response(const PublicKey& asker, std::vector<Hash> have) const;
   void refresh();
 

@@ -42,6 +42,20 @@ bool NodeCore::has_route(std::string_view path) const {
          std::ranges::any_of(nets, [&](const auto& net) { return route_in(net.first, path).has_value(); });
 }
 
+std::optional<NetworkId> NodeCore::network_of(std::string_view path) const {
+  for (const auto& [id, net] : nets) {
+    if (route_in(id, path)) return id;
+  }
+  return std::nullopt;
+}
+
+std::optional<NetworkId> NodeCore::synced_by(const Request& request) const {
+  const auto network = network_of(request.path);
+  if (!network || request.method != "POST" || route_in(*network, request.path) != proto::route::sync)
+    return std::nullopt;
+  return network;
+}
+
 Effects NodeCore::serve(netstate::Log log, Meta meta) {
   const NetworkId id = log.network();
   nets.insert_or_assign(id, Net{Core(identity, std::move(log)), meta});

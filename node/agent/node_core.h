@@ -28,6 +28,10 @@ struct NodeCore {
 
   /// False where the answer to this path does not depend on the body.
   bool has_route(std::string_view path) const;
+  /// The served network whose prefix the path carries.
+  std::optional<NetworkId> network_of(std::string_view path) const;
+  /// The network that a request syncs, if it is a sync.
+  std::optional<NetworkId> synced_by(const Request& request) const;
 
   /// Begins to serve the log's network.
   Effects serve(netstate::Log log, Meta meta);
