@@ -35,6 +35,8 @@ class Core {
   std::optional<Answer> screen(Upload& upload, UnixTime now) const;
   /// Takes in a checked upload, and answers.
   Answer take_in(const Upload& upload);
+  /// Why such a request may not sync, if it may not.
+  std::optional<Answer> refusal_of(const proto::Credentials& credentials, UnixTime now) const;
 
   /// Takes in whichever are valid and new.
   netstate::InsertReport insert(std::span<const netstate::Change> changes);
@@ -45,7 +47,6 @@ class Core {
  private:
   Answer join(ByteView body, UnixTime now);
   Answer sync(ByteView body, UnixTime now);
-  std::optional<Answer> refusal_of(const proto::Credentials& credentials, UnixTime now) const;
   Response sync_response(const PublicKey& asker, std::vector<Hash> have) const;
   void refresh();
 
