@@ -17,6 +17,7 @@ from cryptography.hazmat.primitives.serialization import Encoding, PublicFormat
 
 from lab import wait_for
 from lab.bare_tunnel import BareTunnel
+from lab.disk import Disk
 from lab.light_node import INTERFACE, STATE, LightNode
 from lab.network import Network, Refused, changes_in
 from lab.node_install import wait_until_serving
@@ -305,6 +306,41 @@ def test_a_request_costs_no_more_memory_than_it_reads(lab):
     assert peak_memory(node) - before < 2 * kept
     assert sorted(answer.split("\r\n")[0] for answer in answers) == ["HTTP/1.1 400 Bad Request"] * 4 + ["HTTP/1.1 403 Forbidden"] * 4
     assert {answer.rpartition("\r\n")[2] for answer in answers if " 400 " in answer} == {"bad change: more than 16 endpoints"}
+
+
+def test_a_change_that_cannot_be_saved_leaves_no_trace_and_holds_up_no_other_network(lab):
+    network = Network.create(lab.host("tidy"))
+    node = LightNode(lab, "cramped", network)
+    server = network.node(node.name)["key"]
+    club = another_network(lab.host("clubhouse"), node)
+    club.add_node(node.init, node.name)
+    node.run("klv-node", "agent", "import", "-", input=club.log)
+    wait_until_serving(node, club)
+    link, share = network.invite(), network.call("share_node", node=server, uses=1, days=7)["link"]
+    newcomer = another_network(lab.host("newcomer"), node)
+    peers = set(node.output("wg", "show", INTERFACE, "peers").split())
+
+    disk = Disk(node, f"{STATE}/networks")
+    disk.fill()
+    for _ in "at first", "and again":
+        with pytest.raises(Refused, match="500: the server could not save its state"):
+            Network.join(lab.host("phone"), link, "phone")
+        with pytest.raises(Refused, match="500: the server could not save its state"):
+            newcomer.call("adopt_shared", link=share, name=node.name)
+    club.sync()
+    assert {served["network_id"] for served in network.call("served_networks", node=server)["networks"]} == {
+        network.id,
+        club.id,
+    }
+    disk.free()
+
+    phone = Network.join(lab.host("phone"), link, "phone")
+    newcomer.call("adopt_shared", link=share, name=node.name)
+    wait_until_serving(node, newcomer)
+    node.wait_for_peer(phone.device["ip"])
+    node.wait_for_peer(newcomer.device["ip"])
+    # The device that it took for the failed join has no peer: only the two that joined came in.
+    assert len(set(node.output("wg", "show", INTERFACE, "peers").split()) - peers) == 2
 
 
 def test_the_subcommands(home, node):
