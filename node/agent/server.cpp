@@ -83,6 +83,8 @@ struct Server::Room {
   }
   /// For a large body, the time by which all of it must have come.
   Instant cut = node::never;
+  /// The connection failed before the body could be judged: its answer is the refusal, at once.
+  bool failed = false;
 };
 
 Task<> Server::serve(TcpStream connection) {
@@ -104,6 +106,7 @@ Task<Response> Server::respond(TcpStream& connection, Gauge::Claim& in_flight) {
   // Someone who knows neither a network nor a share is answered alike whatever the body says.
   const bool may_keep = kind.kind != BodyRoom::Kind::none;
   auto refusal = may_keep ? co_await admit(connection, reader, kind, room) : std::nullopt;
+  if (room.failed) co_return *std::move(refusal);
   if (refusal || !may_keep) {
     room.release();
     reader.discard_body();
@@ -156,7 +159,10 @@ Task<std::optional<Response>> Server::admit_upload(TcpStream& connection, http::
     if (head_size && *head_size > small_body && room.head.set(*head_size) > room_for_long_heads) {
       co_return Response::text(503, busy);
     }
-    if (const auto read = co_await read_more(connection, reader); !read) co_return bad_request(read.error());
+    if (const auto read = co_await read_more(connection, reader); !read) {
+      room.failed = true;
+      co_return bad_request(read.error());
+    }
   }
 
   const auto parts = proto::unframe(reader.body_so_far().first(*head_size));

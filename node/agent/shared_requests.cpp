@@ -55,8 +55,9 @@ std::variant<Answer, Upload> Shared::prepare(const NetworkId& network, const Req
   auto upload = Upload::read(request.body);
   if (!upload) return refusal(400, upload.error());
   auto refused = locked([&](NodeCore& node) -> std::optional<Answer> {
+    // A network that has gone since gets the answer of any request to it.
     const Net* net = node.find(network);
-    return net ? net->core.screen(*upload, now) : std::nullopt;
+    return net ? net->core.screen(*upload, now) : node.handle(request, now);
   });
   if (refused) return *std::move(refused);
   if (const auto checked = upload->check(); !checked) return refusal(400, checked.error());
