@@ -1,5 +1,7 @@
 #include "core/netstate/log.h"
 
+#include <unordered_set>
+
 #include "core/base/binary.h"
 #include "core/netstate/guest_view.h"
 #include "core/netstate/replay.h"
@@ -76,12 +78,14 @@ std::vector<Change> Log::changes_for(const PublicKey& key) const {
 }
 
 InsertReport Log::insert_all(std::span<const Change> changes) {
+  // What is held, or comes twice, costs no signature.
   std::vector<Change> unknown;
+  std::unordered_set<Hash, BytesHash> seen;
   size_t elsewhere = 0;
   for (const Change& change : changes) {
     if (change.network() != network_) {
       ++elsewhere;
-    } else if (!contains(change.hash())) {
+    } else if (!contains(change.hash()) && seen.insert(change.hash()).second) {
       unknown.push_back(change);
     }
   }

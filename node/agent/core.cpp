@@ -50,7 +50,7 @@ Answer Core::handle(std::string_view route, ByteView body, UnixTime now) {
 }
 
 netstate::InsertReport Core::insert(std::span<const Change> changes) {
-  const netstate::InsertReport report = log_.insert_all(changes);
+  const netstate::InsertReport report = log_.insert_verified(changes);
   if (report.added > 0) refresh();
   return report;
 }

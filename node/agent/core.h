@@ -38,7 +38,8 @@ class Core {
   /// Why such a request may not sync, if it may not.
   std::optional<Answer> refusal_of(const proto::Credentials& credentials, UnixTime now) const;
 
-  /// Takes in whichever are valid and new.
+  /// Takes in whichever are new and allowed. Their signatures must have been checked, as `verified` and
+  /// reading a log do, so that this costs no signature under the node's lock.
   netstate::InsertReport insert(std::span<const netstate::Change> changes);
 
   /// Takes in a whole log, and says whether it had anything new.
