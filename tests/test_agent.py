@@ -7,15 +7,19 @@ import os
 import re
 import socket
 import struct
+import threading
 import time
 from pathlib import Path
 
 import pytest
+from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey
+from cryptography.hazmat.primitives.serialization import Encoding, PublicFormat
 
 from lab import wait_for
 from lab.bare_tunnel import BareTunnel
+from lab.disk import Disk
 from lab.light_node import INTERFACE, STATE, LightNode
-from lab.network import Network, Refused
+from lab.network import Network, Refused, changes_in
 from lab.node_install import wait_until_serving
 
 MIB = 1 << 20
@@ -181,6 +185,78 @@ def test_the_fronts_are_restarted_only_once_an_adoption_has_its_answer(lab):
     assert node.fronts_log.count("tls front up") == 2
 
 
+def frame(*parts):
+    return b"".join(struct.pack("<I", len(part)) + part for part in parts)
+
+
+def signed_head(network, secret, have=b""):
+    """What a sync request of the holder of `secret` begins with."""
+    key = Ed25519PrivateKey.from_private_bytes(base64.b64decode(secret))
+    public, now = key.public_key().public_bytes(Encoding.Raw, PublicFormat.Raw), struct.pack("<Q", int(time.time()))
+    return frame(public, now, key.sign(b"klv-sync-v1" + bytes.fromhex(network.id) + public + now + have), have)
+
+
+def forged_change(network):
+    """A change of the network, framed, that is not in its log: its time differs from what its author signed."""
+    change = bytearray(max(changes_in(network.log), key=len))
+    parents = int.from_bytes(change[4 + 32 : 4 + 36], "little")
+    change[4 + 36 + 32 * parents + 32] ^= 1
+    return bytes(change)
+
+
+def answer_to(node, body, path):
+    with start_request(node, path, len(body)) as connection:
+        connection.sendall(body)
+        answer = b""
+        while piece := connection.recv(65536):
+            answer += piece
+        return answer.decode(errors="replace")
+
+
+def peak_memory(node):
+    return int(re.search(r"VmHWM:\s+(\d+) kB", Path(f"/proc/{node.agent.pid}/status").read_text())[1]) * 1024
+
+
+def crowded(network, node, devices=1000):
+    """The copy after `network` has let so many people join, which a sync then uploads: some 600 kB."""
+    log = node.lab.new_file(f"{network.id}.log")
+    log.write_bytes(network.log)
+    node.run("bench-crowd", log, network.admin_secret, f"{STATE}/node.key", devices)
+    return base64.b64encode(log.read_bytes()).decode()
+
+
+def test_strangers_and_uploads_that_add_nothing_keep_no_member_waiting(lab):
+    network = Network.create(lab.host("crowded"))
+    node = LightNode(lab, "busy", network)
+    member, guest = network.admit(lab.host("member")), network.admit(lab.host("visitor"), "guest")
+    # One change that the network has never seen, with a signature that does not fit it, again and again.
+    forged = forged_change(network)
+    repeated = forged * ((16 * MIB - 1000) // len(forged))
+    network.copy = crowded(network, node)
+    answers, done = {"member": set(), "guest": set()}, threading.Event()
+
+    def upload(who, secret):
+        while not done.is_set():
+            answers[who].add(answer_to(node, signed_head(network, secret) + repeated, sync_path(network))[:12])
+
+    with contextlib.ExitStack() as held:
+        # Bodies of the largest size, declared and never sent: a byte every 29 s would keep them going.
+        for _ in range(8):
+            held.enter_context(start_request(node, sync_path(network), 16 * MIB)).sendall(b"\0")
+        uploaders = [("member", member.device_secret)] * 2 + [("guest", guest.device_secret)]
+        uploads = [threading.Thread(target=upload, args=args) for args in uploaders]
+        for thread in uploads:
+            thread.start()
+        wait_for(lambda: answers["member"] and answers["guest"], "the uploads to be answered")
+        started = time.monotonic()
+        network.sync()
+        print(f"a sync that uploads {len(network.log) // 1000} kB took {time.monotonic() - started:.2f} s")
+        done.set()
+        for thread in uploads:
+            thread.join()
+    assert answers == {"member": {"HTTP/1.1 200"}, "guest": {"HTTP/1.1 413"}}
+
+
 def test_unfinished_requests_cannot_fill_the_memory_or_keep_others_out(home, node):
     def hold(count, path, size, headers=""):
         for _ in range(count):
@@ -188,20 +264,83 @@ def test_unfinished_requests_cannot_fill_the_memory_or_keep_others_out(home, nod
             connection.sendall(bytes(size - 1))
         return connection
 
-    def peak_memory():
-        return int(re.search(r"VmHWM:\s+(\d+) kB", Path(f"/proc/{node.agent.pid}/status").read_text())[1]) * 1024
-
     restart_agent(node)
     with contextlib.ExitStack() as connections:
         hold(200, "/_klv/guess/sync", 1, headers=":\r\n" * 5000)
         hold(8, "/_klv/guess/sync", 16 * MIB)
-        assert peak_memory() < 40 * MIB
+        assert peak_memory(node) < 40 * MIB
 
+        # They sign nothing, and so are given no room.
         last = hold(16, sync_path(home), 16 * MIB)
         last.sendall(b"\0")
-        assert last.recv(12) == b"HTTP/1.1 503"
-        assert peak_memory() < 104 * MIB
+        assert last.recv(12) == b"HTTP/1.1 400"
+        assert peak_memory(node) < 40 * MIB
         home.sync()
+
+
+def empty_endpoints(network, count):
+    """A node update, framed, that lists `count` empty endpoints: four bytes each."""
+    body = bytes.fromhex(network.id) + struct.pack("<I", 1) + bytes(32 + 32 + 8) + b"\6" + struct.pack("<I", count)
+    return frame(body + bytes(4 * count) + bytes(3) + bytes(64))
+
+
+def test_a_request_costs_no_more_memory_than_it_reads(lab):
+    network = Network.create(lab.host("frugal"))
+    node = LightNode(lab, "frugal", network)
+    member = network.admit(lab.host("thrifty"))
+    unsigned = frame(bytes(32), bytes(8), bytes(64), b"")
+    bomb = empty_endpoints(network, (16 * MIB - len(unsigned) - 200) // 4)
+    # Two of each key may be in flight; strangers' bodies are not kept.
+    secrets = [network.device_secret] * 2 + [member.device_secret] * 2
+    bodies = [signed_head(network, secret) + bomb for secret in secrets] + [unsigned + bomb] * 4
+    restart_agent(node)
+    before, answers = peak_memory(node), []
+    threads = [threading.Thread(target=lambda body=body: answers.append(answer_to(node, body, sync_path(network)))) for body in bodies]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+
+    kept = sum(map(len, bodies[:4]))
+    print(f"the agent's peak grew by {(peak_memory(node) - before) / MIB:.0f} MiB, reading {kept / MIB:.0f} MiB at once")
+    assert peak_memory(node) - before < 2 * kept
+    assert sorted(answer.split("\r\n")[0] for answer in answers) == ["HTTP/1.1 400 Bad Request"] * 4 + ["HTTP/1.1 403 Forbidden"] * 4
+    assert {answer.rpartition("\r\n")[2] for answer in answers if " 400 " in answer} == {"bad change: more than 16 endpoints"}
+
+
+def test_a_change_that_cannot_be_saved_leaves_no_trace_and_holds_up_no_other_network(lab):
+    network = Network.create(lab.host("tidy"))
+    node = LightNode(lab, "cramped", network)
+    server = network.node(node.name)["key"]
+    club = another_network(lab.host("clubhouse"), node)
+    club.add_node(node.init, node.name)
+    node.run("klv-node", "agent", "import", "-", input=club.log)
+    wait_until_serving(node, club)
+    link, share = network.invite(), network.call("share_node", node=server, uses=1, days=7)["link"]
+    newcomer = another_network(lab.host("newcomer"), node)
+    peers = set(node.output("wg", "show", INTERFACE, "peers").split())
+
+    disk = Disk(node, f"{STATE}/networks")
+    disk.fill()
+    for _ in "at first", "and again":
+        with pytest.raises(Refused, match="500: the server could not save its state"):
+            Network.join(lab.host("phone"), link, "phone")
+        with pytest.raises(Refused, match="500: the server could not save its state"):
+            newcomer.call("adopt_shared", link=share, name=node.name)
+    club.sync()
+    assert {served["network_id"] for served in network.call("served_networks", node=server)["networks"]} == {
+        network.id,
+        club.id,
+    }
+    disk.free()
+
+    phone = Network.join(lab.host("phone"), link, "phone")
+    newcomer.call("adopt_shared", link=share, name=node.name)
+    wait_until_serving(node, newcomer)
+    node.wait_for_peer(phone.device["ip"])
+    node.wait_for_peer(newcomer.device["ip"])
+    # The device that it took for the failed join has no peer: only the two that joined came in.
+    assert len(set(node.output("wg", "show", INTERFACE, "peers").split()) - peers) == 2
 
 
 def test_the_subcommands(home, node):

@@ -25,6 +25,20 @@ concept HasFields = requires(T& value) { T::fields(value); };
 template <class T>
 concept HasLastValue = std::is_enum_v<T> && requires(T value) { last_value(value); };
 
+/// A list that `fields` bounds. A longer one is refused as soon as its count is read, before anything is
+/// allocated for it: a count costs four bytes, and an item in memory can cost far more than on the wire.
+template <size_t Limit, class List>
+struct AtMost {
+  /// A plural, as in "more than 16 endpoints".
+  std::string_view what;
+  List& items;
+};
+
+template <size_t Limit, class T>
+AtMost<Limit, T> at_most(std::string_view what, T& items) {
+  return {what, items};
+}
+
 class Writer {
  public:
   template <class... Ts>
@@ -69,6 +83,10 @@ class Writer {
     std::visit([&](const auto& held) { write(static_cast<uint8_t>(value.index()), held); }, value);
   }
   void put(HasLastValue auto value) { put(static_cast<uint8_t>(value)); }
+  template <size_t Limit, class List>
+  void put(const AtMost<Limit, List>& list) {
+    put(list.items);
+  }
   template <HasFields T>
   void put(const T& value) {
     std::apply([&](const auto&... members) { write(members...); }, T::fields(value));
@@ -149,6 +167,14 @@ class Reader {
     values.clear();
     for (auto count = read<uint32_t>(); count > 0 && ok(); --count) values.push_back(read<T>());
   }
+  template <size_t Limit, class T>
+  void get(AtMost<Limit, std::vector<T>>& list) {
+    list.items.clear();
+    const auto count = read<uint32_t>();
+    if (count > Limit) return reject(fmt::format("more than {} {}", Limit, list.what));
+    list.items.reserve(count);
+    for (auto left = count; left > 0 && ok(); --left) list.items.push_back(read<T>());
+  }
   template <class... Ts>
   void get(std::variant<Ts...>& value) {
     const auto tag = read<uint8_t>();
@@ -163,7 +189,7 @@ class Reader {
   }
   template <HasFields T>
   void get(T& value) {
-    std::apply([&](auto&... members) { read(members...); }, T::fields(value));
+    std::apply([&](auto&&... members) { read(members...); }, T::fields(value));
   }
 
   ByteView rest_;

@@ -32,8 +32,13 @@ Result<> Change::Body::check() const {
 }
 
 Change::Change(Body body, Bytes bytes) {
-  const Hash hash = Hash::of({bytes_of(change_tag), without_signature(bytes)});
+  const Hash hash = *hash_of(bytes);
   data_ = std::make_shared<const Data>(hash, std::move(body), std::move(bytes));
+}
+
+std::optional<Hash> Change::hash_of(ByteView bytes) {
+  if (bytes.size() < Signature::size) return std::nullopt;
+  return Hash::of({bytes_of(change_tag), without_signature(bytes)});
 }
 
 Result<Change> Change::genesis(const SecretKey& root, Genesis genesis, UnixTime time) {

@@ -18,6 +18,9 @@ class Change {
 
   /// Checks the form, but not the signatures.
   static Result<Change> from_bytes(ByteView bytes);
+  /// The hash that `from_bytes` would give, without decoding. Nothing if the bytes are too short to be a
+  /// change.
+  static std::optional<Hash> hash_of(ByteView bytes);
   const Bytes& to_bytes() const { return data_->bytes; }
 
   /// The author's signature, and for a join those of its request too.

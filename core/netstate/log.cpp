@@ -1,5 +1,7 @@
 #include "core/netstate/log.h"
 
+#include <unordered_set>
+
 #include "core/base/binary.h"
 #include "core/netstate/guest_view.h"
 #include "core/netstate/replay.h"
@@ -76,17 +78,25 @@ std::vector<Change> Log::changes_for(const PublicKey& key) const {
 }
 
 InsertReport Log::insert_all(std::span<const Change> changes) {
-  InsertReport report;
+  // What is held, or comes twice, costs no signature.
   std::vector<Change> unknown;
+  std::unordered_set<Hash, BytesHash> seen;
+  size_t elsewhere = 0;
   for (const Change& change : changes) {
     if (change.network() != network_) {
-      ++report.rejected;
-    } else if (!contains(change.hash())) {
+      ++elsewhere;
+    } else if (!contains(change.hash()) && seen.insert(change.hash()).second) {
       unknown.push_back(change);
     }
   }
   const std::vector<Change> valid = verified(unknown);
-  report.rejected += unknown.size() - valid.size();
+  InsertReport report = insert_verified(valid);
+  report.rejected += elsewhere + unknown.size() - valid.size();
+  return report;
+}
+
+InsertReport Log::insert_verified(std::span<const Change> valid) {
+  InsertReport report;
 
   // A change that comes before a parent waits for it, and then goes on from that parent in its list.
   struct Pending {
@@ -96,6 +106,10 @@ InsertReport Log::insert_all(std::span<const Change> changes) {
   std::unordered_multimap<Hash, Pending, BytesHash> waiting;
   std::vector<Pending> ready;
   for (const Change& next : valid) {
+    if (next.network() != network_) {
+      ++report.rejected;
+      continue;
+    }
     for (ready.push_back({&next}); !ready.empty();) {
       auto [change, found] = ready.back();
       ready.pop_back();

@@ -45,6 +45,9 @@ class Log {
 
   /// Takes whichever are valid and new, in any order.
   InsertReport insert_all(std::span<const Change> changes);
+  /// The same for changes whose signatures the caller has checked with `verified`, so that this can be done
+  /// away from whatever guards the log.
+  InsertReport insert_verified(std::span<const Change> changes);
 
   /// Signs a change on top of all the heads. It is added even if its author lacks the right for it: the
   /// state's `ignored` tells.

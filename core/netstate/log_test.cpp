@@ -110,5 +110,18 @@ TEST(Log, RefusesMalformedOperations) {
   EXPECT_FALSE(Log::create(Story::secret("root"), {"Home", {Ipv4(192, 168, 0, 0), 16}}, 1));
 }
 
+TEST(Log, ARefusedListCountCostsNothingToDecode) {
+  Story story;
+  const Change change = signed_on(story, "node", NodeUpdate{{"one:1"}});
+  Bytes bytes = change.to_bytes();
+  // Four billion endpoints are claimed in the few bytes that one takes: the count alone must refuse them.
+  const Bytes listed = encode(uint32_t{1}, std::string_view("one:1"));
+  const auto at = std::ranges::search(bytes, listed).begin();
+  ASSERT_NE(at, bytes.end());
+  std::fill_n(at, 4, 0xff);
+  EXPECT_EQ(error_of(Change::from_bytes(bytes)), "bad change: more than 16 endpoints");
+  EXPECT_EQ(Change::hash_of(change.to_bytes()), change.hash());
+}
+
 }  // namespace
 }  // namespace klv::netstate

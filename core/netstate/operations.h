@@ -3,10 +3,12 @@
 #include <variant>
 #include <vector>
 
+#include "core/base/binary.h"
 #include "core/base/ip.h"
 #include "core/base/unix_time.h"
 #include "core/crypto/hash.h"
 #include "core/netstate/join_request.h"
+#include "core/netstate/limits.h"
 
 namespace klv::netstate {
 
@@ -40,7 +42,8 @@ struct NodeUpdate {
 
   bool operator==(const NodeUpdate&) const = default;
   static auto fields(auto& self) {
-    return std::tie(self.endpoints, self.tls_pin, self.country, self.time_zone);
+    return std::make_tuple(at_most<limits::endpoints>("endpoints", self.endpoints), std::ref(self.tls_pin),
+                           std::ref(self.country), std::ref(self.time_zone));
   }
 };
 
@@ -147,7 +150,11 @@ struct Settings {
   Bytes obfuscation;
 
   bool operator==(const Settings&) const = default;
-  static auto fields(auto& self) { return std::tie(self.dns, self.transports, self.obfuscation); }
+  static auto fields(auto& self) {
+    return std::make_tuple(at_most<limits::dns_servers>("DNS servers", self.dns),
+                           at_most<limits::transports>("transports", self.transports),
+                           std::ref(self.obfuscation));
+  }
 };
 
 struct PortPair {

@@ -45,6 +45,16 @@ Result<Credentials> Credentials::from_parts(std::span<const ByteView, part_count
   return Credentials{*key, *time, *signature, hashes_split(parts[3])};
 }
 
+std::optional<size_t> Credentials::size_in(ByteView start) {
+  constexpr size_t length_size = sizeof(uint32_t);
+  size_t size = 0;
+  for (size_t part = 0; part < part_count; ++part) {
+    if (start.size() - std::min(start.size(), size) < length_size) return std::nullopt;
+    size += length_size + load_le<uint32_t>(start.data() + size);
+  }
+  return size;
+}
+
 Bytes Credentials::to_frame() const { return frame({key, encode(time), signature, hashes_concat(have)}); }
 
 Result<> Credentials::verify(const netstate::NetworkId& network, UnixTime now) const {

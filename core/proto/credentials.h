@@ -26,6 +26,8 @@ struct Credentials {
   static Credentials sign(const netstate::NetworkId& network, const SecretKey& signer, UnixTime time,
                           std::vector<Hash> have);
   static Result<Credentials> from_parts(std::span<const ByteView, part_count> parts);
+  /// How many bytes they take at the start of a request, once `start` holds enough to tell.
+  static std::optional<size_t> size_in(ByteView start);
 
   /// A frame, to which the request's other parts are appended.
   Bytes to_frame() const;

@@ -81,6 +81,8 @@ class MessageReader {
   size_t body_size() const { return buffer_.size() + outstanding_; }
   /// Allocates exactly that much at once, for a caller that has agreed to it.
   void reserve_body() { buffer_.reserve(body_size()); }
+  /// What has come of the body so far, while it is kept.
+  ByteView body_so_far() const { return buffer_; }
   /// From now on the body is counted, but not kept.
   void discard_body();
   Bytes take_body() { return std::move(buffer_); }

@@ -11,11 +11,17 @@ SyncRequest SyncRequest::sign(const netstate::NetworkId& network, const SecretKe
 }
 
 Result<SyncRequest> SyncRequest::from_bytes(ByteView bytes) {
-  const std::vector<ByteView> parts = KLV_TRY(unframe(bytes));
+  SyncParts parts = KLV_TRY(SyncParts::from_bytes(bytes));
+  auto changes = KLV_TRY(decode_change_parts(parts.changes));
+  return SyncRequest{std::move(parts), std::move(changes)};
+}
+
+Result<SyncParts> SyncParts::from_bytes(ByteView bytes) {
+  std::vector<ByteView> parts = KLV_TRY(unframe(bytes));
   if (parts.size() < part_count) return fail("sync needs key, time, signature and have");
   Credentials credentials = KLV_TRY(from_parts(std::span(parts).first<part_count>()));
-  auto changes = KLV_TRY(decode_change_parts(std::span(parts).subspan(part_count)));
-  return SyncRequest{std::move(credentials), std::move(changes)};
+  parts.erase(parts.begin(), parts.begin() + part_count);
+  return SyncParts{std::move(credentials), std::move(parts)};
 }
 
 Bytes SyncRequest::to_bytes() const {

@@ -18,4 +18,13 @@ struct SyncRequest : Credentials {
   Bytes to_bytes() const;
 };
 
+/// A sync request whose changes are not decoded yet, so that its signer can be checked before they cost
+/// anything.
+struct SyncParts : Credentials {
+  /// Each a change's binary form, pointing into the bytes that the request was read from.
+  std::vector<ByteView> changes;
+
+  static Result<SyncParts> from_bytes(ByteView bytes);
+};
+
 }  // namespace klv::proto

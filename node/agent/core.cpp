@@ -50,7 +50,7 @@ Answer Core::handle(std::string_view route, ByteView body, UnixTime now) {
 }
 
 netstate::InsertReport Core::insert(std::span<const Change> changes) {
-  const netstate::InsertReport report = log_.insert_all(changes);
+  const netstate::InsertReport report = log_.insert_verified(changes);
   if (report.added > 0) refresh();
   return report;
 }
@@ -76,17 +76,38 @@ Answer Core::join(ByteView body, UnixTime now) {
 }
 
 Answer Core::sync(ByteView body, UnixTime now) {
-  auto request = proto::SyncRequest::from_bytes(body);
-  if (!request) return refusal(400, request.error());
-  if (!state()) return refusal(503, no_network);
-  if (const auto valid = request->verify(log_.network(), now); !valid) return refusal(403, valid.error());
-  if (state()->authority(request->key) == Role::none) return refusal(403, unknown_key);
+  auto upload = Upload::read(body);
+  if (!upload) return refusal(400, upload.error());
+  if (auto refused = screen(*upload, now)) return *std::move(refused);
+  if (const auto checked = upload->check(); !checked) return refusal(400, checked.error());
+  return take_in(*upload);
+}
 
-  const netstate::InsertReport report = insert(request->changes);
+std::optional<Answer> Core::refusal_of(const proto::Credentials& credentials, UnixTime now) const {
+  if (!state()) return refusal(503, no_network);
+  if (const auto valid = credentials.verify(log_.network(), now); !valid) return refusal(403, valid.error());
+  if (state()->authority(credentials.key) == Role::none) return refusal(403, unknown_key);
+  return std::nullopt;
+}
+
+std::optional<Answer> Core::screen(Upload& upload, UnixTime now) const {
+  if (auto refused = refusal_of(upload.credentials(), now)) return refused;
+  upload.drop_held([&](const Hash& hash) { return log_.contains(hash); });
+  return std::nullopt;
+}
+
+Answer Core::take_in(const Upload& upload) {
+  // Checked again, as the log may have changed since the upload was screened; the signature has not.
+  if (!state()) return refusal(503, no_network);
+  if (state()->authority(upload.credentials().key) == Role::none) return refusal(403, unknown_key);
+
+  netstate::InsertReport report = log_.insert_verified(upload.changes());
+  if (report.added > 0) refresh();
+  report.rejected += upload.rejected();
   if (report.rejected > 0 || report.orphans > 0) {
     logger.debug("sync upload", {{"rejected", report.rejected}, {"orphans", report.orphans}});
   }
-  Answer answer{sync_response(request->key, std::move(request->have))};
+  Answer answer{sync_response(upload.credentials().key, upload.credentials().have)};
   if (report.added > 0) answer.effects.persist.insert(log_.network());
   return answer;
 }

@@ -3,6 +3,7 @@
 #include "core/netstate/log.h"
 #include "node/agent/answer.h"
 #include "node/agent/self_info.h"
+#include "node/agent/upload.h"
 
 namespace klv::agent {
 
@@ -27,7 +28,18 @@ class Core {
   /// Answers a POST to "join" or "sync". `route` is what follows the network's prefix.
   Answer handle(std::string_view route, ByteView body, UnixTime now);
 
-  /// Takes in whichever are valid and new.
+  // A sync in the steps that `handle` takes one after the other. Between them, the costly work of `Upload`
+  // can be done without the node's lock; the log may have changed meanwhile.
+
+  /// The refusal of a sync whose signer may not sync, if it is one. Drops from the upload what the log holds.
+  std::optional<Answer> screen(Upload& upload, UnixTime now) const;
+  /// Takes in a checked upload, and answers.
+  Answer take_in(const Upload& upload);
+  /// Why such a request may not sync, if it may not.
+  std::optional<Answer> refusal_of(const proto::Credentials& credentials, UnixTime now) const;
+
+  /// Takes in whichever are new and allowed. Their signatures must have been checked, as `verified` and
+  /// reading a log do, so that this costs no signature under the node's lock.
   netstate::InsertReport insert(std::span<const netstate::Change> changes);
 
   /// Takes in a whole log, and says whether it had anything new.

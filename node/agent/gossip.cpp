@@ -29,9 +29,10 @@ Result<proto::SyncRequest> sync_request(const Shared& shared, const NetworkId& n
 }
 
 void take_in(Shared& shared, const NetworkId& network, std::span<const Change> changes) {
+  const std::vector<Change> valid = netstate::verified(changes);
   shared.update([&](NodeCore& node) {
     Net* net = node.find(network);
-    return net && net->core.insert(changes).added > 0 ? Effects{.persist = {network}} : Effects();
+    return net && net->core.insert(valid).added > 0 ? Effects{.persist = {network}} : Effects();
   });
 }
 

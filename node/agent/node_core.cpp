@@ -42,6 +42,42 @@ bool NodeCore::has_route(std::string_view path) const {
          std::ranges::any_of(nets, [&](const auto& net) { return route_in(net.first, path).has_value(); });
 }
 
+std::optional<NetworkId> NodeCore::network_of(std::string_view path) const {
+  for (const auto& [id, net] : nets) {
+    if (route_in(id, path)) return id;
+  }
+  return std::nullopt;
+}
+
+std::optional<NetworkId> NodeCore::synced_by(const Request& request) const {
+  const auto network = network_of(request.path);
+  if (!network || request.method != "POST" || route_in(*network, request.path) != proto::route::sync)
+    return std::nullopt;
+  return network;
+}
+
+BodyRoom NodeCore::body_room(std::string_view path, UnixTime now) const {
+  using enum BodyRoom::Kind;
+  if (const auto share = share_of(path, shares)) {
+    if (!shares.find(*share)->second.is_open(now)) return {small};
+    return {adoption, std::string(*share)};
+  }
+  const auto network = network_of(path);
+  if (!network) return {none};
+  if (route_in(*network, path) != proto::route::sync) return {small};
+  return {upload, *network};
+}
+
+std::optional<Response> NodeCore::refuses_upload(const NetworkId& network,
+                                                 const proto::Credentials& credentials, UnixTime now) const {
+  const auto net = nets.find(network);
+  if (net == nets.end()) return not_found();
+  if (auto refused = net->second.core.refusal_of(credentials, now)) return std::move(refused->response);
+  if (net->second.core.state()->authority(credentials.key) == netstate::Role::guest)
+    return Response::text(413, "a guest uploads no changes");
+  return std::nullopt;
+}
+
 Effects NodeCore::serve(netstate::Log log, Meta meta) {
   const NetworkId id = log.network();
   nets.insert_or_assign(id, Net{Core(identity, std::move(log)), meta});

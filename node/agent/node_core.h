@@ -13,6 +13,24 @@ struct Net {
   Meta meta;
 };
 
+/// Who may have room for a body larger than any that strangers are given, as the path tells before the
+/// body is read.
+struct BodyRoom {
+  enum class Kind : uint8_t {
+    /// Answered alike whatever the body: it is not kept.
+    none,
+    /// A small body at most.
+    small,
+    /// A sync, which may upload: its signed head tells whether its signer may.
+    upload,
+    /// An adoption through a share that is open: only its holder knows the path.
+    adoption,
+  };
+  Kind kind = Kind::none;
+  /// The network of an upload, or the share of an adoption.
+  std::variant<std::monostate, NetworkId, std::string> whose;
+};
+
 /// All that the agent knows, and the one entry for every request. It touches no file, socket or process:
 /// what it changes is in force at once, and reported in `Effects`.
 struct NodeCore {
@@ -28,6 +46,15 @@ struct NodeCore {
 
   /// False where the answer to this path does not depend on the body.
   bool has_route(std::string_view path) const;
+  /// The served network whose prefix the path carries.
+  std::optional<NetworkId> network_of(std::string_view path) const;
+  /// The network that a request syncs, if it is a sync.
+  std::optional<NetworkId> synced_by(const Request& request) const;
+  BodyRoom body_room(std::string_view path, UnixTime now) const;
+  /// Whether that key may upload changes to that network: not a guest, nor a stranger. Otherwise the
+  /// answer that it gets.
+  std::optional<Response> refuses_upload(const NetworkId& network, const proto::Credentials& credentials,
+                                         UnixTime now) const;
 
   /// Begins to serve the log's network.
   Effects serve(netstate::Log log, Meta meta);

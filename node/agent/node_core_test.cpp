@@ -86,6 +86,32 @@ TEST_F(NodeCoreTest, AStrangersUploadIsNotLookedAtButOneThatRevokesItsSenderIsKe
   EXPECT_THAT(answer.effects.persist, ElementsAre(home.log.network()));
 }
 
+TEST_F(NodeCoreTest, OnlyWhatARequestProvesBeforeItsBodyEarnsRoomForALargeOne) {
+  using enum BodyRoom::Kind;
+  home.add_member("ann");
+  home.join(home.invite("admin", {.guest = GuestLimits()}), "guest");
+  handle(sync(home, "admin", now));
+  node.shares["open"] = {Story::key("admin"), now + 60, 1};
+  node.shares["spent"] = {Story::key("admin"), now + 60, 0};
+  const std::pair<std::string, BodyRoom::Kind> paths[] = {
+      {post(home, route::sync, {}).path, upload}, {post(home, route::join, {}).path, small},
+      {post(home, route::share, {}).path, small}, {"/_klv/share/open/adopt", adoption},
+      {"/_klv/share/spent/adopt", small},         {post(network("Other", 7), route::sync, {}).path, none},
+  };
+  for (const auto& [path, kind] : paths) EXPECT_EQ(node.body_room(path, now).kind, kind) << path;
+
+  const auto refusal = [&](std::string_view who, UnixTime when = now) {
+    const auto head = proto::Credentials::sign(home.log.network(), Story::secret(who), when, {});
+    const auto refused = node.refuses_upload(home.log.network(), head, now);
+    return refused ? outcome(*refused) : "may upload";
+  };
+  EXPECT_EQ(refusal("ann"), "may upload");
+  EXPECT_EQ(refusal("node"), "may upload");
+  EXPECT_EQ(refusal("guest"), "413 a guest uploads no changes");
+  EXPECT_EQ(refusal("stranger"), "403 unknown or revoked key");
+  EXPECT_EQ(refusal("ann", now - 301), "403 clock skew: request time outside 5 minutes");
+}
+
 TEST_F(NodeCoreTest, TheNodeCorrectsItsOwnRecordOnceAndClearsNothing) {
   Core core({Story::secret("node"), {.country = "DE"}}, home.log);
   EXPECT_EQ(core.own_record()->contact,

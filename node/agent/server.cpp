@@ -1,5 +1,6 @@
 #include "node/agent/server.h"
 
+#include "core/proto/frame.h"
 #include "node/agent/logger.h"
 
 namespace klv::agent {
@@ -7,6 +8,7 @@ namespace {
 
 namespace http = proto::http;
 using node::after;
+using node::Instant;
 using node::Task;
 using node::TcpStream;
 
@@ -14,15 +16,24 @@ using node::TcpStream;
 constexpr size_t small_body = 16 << 10;
 /// For all connections together.
 constexpr size_t room_for_large_bodies = 4 * http::max_body_size;
+constexpr size_t room_for_long_heads = http::max_body_size;
+
+/// A large body that comes slower than this is cut, so that nobody holds its room for long.
+constexpr size_t least_bytes_per_second = 64 << 10;
+constexpr std::chrono::seconds time_to_start{10};
 
 /// As long as the front passes a connection through.
 constexpr std::chrono::seconds write_time_limit{120};
 constexpr std::chrono::seconds close_time_limit{5};
 
-Task<Result<>> read_more(TcpStream& connection, http::MessageReader& reader) {
+const std::string_view busy = "the server is busy; try again";
+
+Task<Result<>> read_more(TcpStream& connection, http::MessageReader& reader, Instant cut = node::never) {
   std::array<uint8_t, http::read_size> buffer;
-  const auto count = co_await connection.read_some(buffer, after(http::read_time_limit));
-  if (!count) co_return count.error().is(std::errc::timed_out) ? fail("timeout") : fail(count.error());
+  const auto count = co_await connection.read_some(buffer, std::min(after(http::read_time_limit), cut));
+  if (!count && count.error().is(std::errc::timed_out))
+    co_return fail("{}", node::Clock::now() >= cut ? "body too slow" : "timeout");
+  if (!count) co_return fail(count.error());
   co_return reader.feed(ByteView(buffer).first(*count));
 }
 
@@ -36,8 +47,8 @@ Response bad_request(const Error& error) {
   return not_found();
 }
 
-bool claim_room(Gauge::Claim& room, size_t body_size) {
-  if (body_size <= small_body || room.set(body_size) <= room_for_large_bodies) return true;
+bool claim_room(Gauge::Claim& room, size_t size, size_t limit) {
+  if (room.set(size) <= limit) return true;
   room.set(0);
   return false;
 }
@@ -54,6 +65,28 @@ Task<> wait_for_close(TcpStream& connection) {
 
 }  // namespace
 
+/// What one request holds while its body comes.
+struct Server::Room {
+  Gauge::Claim body;
+  Gauge::Claim head;
+  std::optional<Holders::Claim> holder;
+
+  void hold(std::optional<Holders::Claim> claim) {
+    if (claim) holder.emplace(*std::move(claim));
+  }
+  /// For a body that is not kept.
+  void release() {
+    body.set(0);
+    head.set(0);
+    holder.reset();
+    cut = node::never;
+  }
+  /// For a large body, the time by which all of it must have come.
+  Instant cut = node::never;
+  /// The connection failed before the body could be judged: its answer is the refusal, at once.
+  bool failed = false;
+};
+
 Task<> Server::serve(TcpStream connection) {
   Gauge::Claim in_flight(shared_.answers_in_flight);
   const Bytes answer = (co_await respond(connection, in_flight)).to_bytes();
@@ -67,20 +100,25 @@ Task<Response> Server::respond(TcpStream& connection, Gauge::Claim& in_flight) {
   auto request = co_await read_head(connection, reader);
   if (!request) co_return bad_request(request.error());
 
-  // Someone who knows neither a network nor a share gets no room at all, and so cannot crowd others out.
-  Gauge::Claim room(body_bytes_);
-  const bool has_route = shared_.read([&](const NodeCore& node) { return node.has_route(request->path); });
-  const bool keeps_body = has_route && claim_room(room, reader.body_size());
-  if (keeps_body) {
-    reader.reserve_body();
-  } else {
+  const BodyRoom kind =
+      shared_.read([&](const NodeCore& node) { return node.body_room(request->path, unix_now()); });
+  Room room{Gauge::Claim(body_bytes_), Gauge::Claim(head_bytes_)};
+  // Someone who knows neither a network nor a share is answered alike whatever the body says.
+  const bool may_keep = kind.kind != BodyRoom::Kind::none;
+  auto refusal = may_keep ? co_await admit(connection, reader, kind, room) : std::nullopt;
+  if (room.failed) co_return *std::move(refusal);
+  if (refusal || !may_keep) {
+    room.release();
     reader.discard_body();
+  } else {
+    reader.reserve_body();
   }
 
   while (!reader.complete()) {
-    if (const auto read = co_await read_more(connection, reader); !read) co_return bad_request(read.error());
+    if (const auto read = co_await read_more(connection, reader, room.cut); !read)
+      co_return bad_request(read.error());
   }
-  if (has_route && !keeps_body) co_return Response::text(503, "the server is busy; try again");
+  if (refusal) co_return *std::move(refusal);
   request->body = reader.take_body();
 
   // Claimed before the request has any effect, and kept only by those whom the node knows.
@@ -88,6 +126,55 @@ Task<Response> Server::respond(TcpStream& connection, Gauge::Claim& in_flight) {
   Response response = shared_.handle(*request);
   if (response.status != 200) in_flight.set(0);
   co_return response;
+}
+
+Task<std::optional<Response>> Server::admit(TcpStream& connection, http::MessageReader& reader,
+                                            const BodyRoom& kind, Room& room) {
+  using enum BodyRoom::Kind;
+  const size_t size = reader.body_size();
+  if (size <= small_body) co_return std::nullopt;
+  if (kind.kind == small) co_return Response::text(413, "the request is too large");
+
+  if (kind.kind == upload) {
+    if (auto refused = co_await admit_upload(connection, reader, std::get<NetworkId>(kind.whose), room))
+      co_return refused;
+  } else {
+    room.hold(holders_.claim("share " + std::get<std::string>(kind.whose)));
+  }
+  if (!room.holder || !claim_room(room.body, size, room_for_large_bodies))
+    co_return Response::text(503, busy);
+  room.head.set(0);
+  room.cut = after(time_to_start) + std::chrono::seconds(size / least_bytes_per_second);
+  co_return std::nullopt;
+}
+
+Task<std::optional<Response>> Server::admit_upload(TcpStream& connection, http::MessageReader& reader,
+                                                   const NetworkId& network, Room& room) {
+  // The signed head comes before the changes, and tells who sends them.
+  const size_t size = reader.body_size();
+  std::optional<size_t> head_size;
+  while (!(head_size = proto::Credentials::size_in(reader.body_so_far())) ||
+         reader.body_so_far().size() < *head_size) {
+    if (head_size && *head_size > size) co_return Response::text(400, "truncated item");
+    if (head_size && *head_size > small_body && room.head.set(*head_size) > room_for_long_heads) {
+      co_return Response::text(503, busy);
+    }
+    if (const auto read = co_await read_more(connection, reader); !read) {
+      room.failed = true;
+      co_return bad_request(read.error());
+    }
+  }
+
+  const auto parts = proto::unframe(reader.body_so_far().first(*head_size));
+  if (!parts) co_return Response::text(400, parts.error().message);
+  const auto credentials =
+      proto::Credentials::from_parts(std::span(*parts).first<proto::Credentials::part_count>());
+  if (!credentials) co_return Response::text(400, credentials.error().message);
+  if (auto refused = shared_.read(
+          [&](const NodeCore& node) { return node.refuses_upload(network, *credentials, unix_now()); }))
+    co_return refused;
+  room.hold(holders_.claim(credentials->key.to_base64()));
+  co_return std::nullopt;
 }
 
 }  // namespace klv::agent

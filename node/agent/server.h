@@ -1,11 +1,17 @@
 #pragma once
 
+#include "node/agent/holders.h"
 #include "node/agent/shared.h"
 #include "node/common/tcp_stream.h"
 
 namespace klv::agent {
 
 /// Answers one request on each connection.
+///
+/// Anyone's body may be small. A larger one is kept only for those whom the node knows by what the request
+/// itself proves before its body: the signed head of a sync whose key may upload, or the path of an open
+/// share. Strangers, guests and the crowds that they may send therefore cannot take the room that members
+/// need, and one key cannot take it all either.
 class Server {
  public:
   explicit Server(Shared& shared) : shared_(shared) {}
@@ -13,10 +19,22 @@ class Server {
   node::Task<> serve(node::TcpStream connection);
 
  private:
+  struct Room;
+
   node::Task<Response> respond(node::TcpStream& connection, Gauge::Claim& in_flight);
+  /// Reads enough of the body to decide. Gives the answer for a body that is not kept.
+  node::Task<std::optional<Response>> admit(node::TcpStream& connection, proto::http::MessageReader& reader,
+                                            const BodyRoom& kind, Room& room);
+  node::Task<std::optional<Response>> admit_upload(node::TcpStream& connection,
+                                                   proto::http::MessageReader& reader,
+                                                   const NetworkId& network, Room& room);
 
   Shared& shared_;
   Gauge body_bytes_;
+  /// For the signed heads whose lists of hashes are too long for a small body, before their signers are
+  /// checked: the only room that strangers can take, and none that members' uploads need.
+  Gauge head_bytes_;
+  Holders holders_{2};
 };
 
 }  // namespace klv::agent

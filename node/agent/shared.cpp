@@ -64,23 +64,6 @@ void Shared::update(const std::function<Effects(NodeCore&)>& change) {
   wake_tasks();
 }
 
-Response Shared::handle(const Request& request) {
-  Response response;
-  const bool changed = record([&](NodeCore& node) {
-    Answer answer = node.handle(request, unix_now());
-    response = std::move(answer.response);
-    return std::move(answer.effects);
-  });
-  // Even a success that changed nothing may rest on an earlier change that could not be saved.
-  const bool is_success = response.status == 200;
-  if (!changed && !is_success) return response;
-
-  const bool saved = apply();
-  if (changed) wake_tasks();
-  return is_success && !saved ? Response::text(500, "the server could not save its state")
-                              : std::move(response);
-}
-
 bool Shared::record(const std::function<Effects(NodeCore&)>& change) {
   const std::lock_guard lock(node_mutex_);
   Effects effects = change(node_);

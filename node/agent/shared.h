@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <mutex>
+#include <variant>
 
 #include "node/agent/gauge.h"
 #include "node/agent/log_files.h"
@@ -28,7 +29,8 @@ class Shared {
   /// Runs `change` under the node's lock. If it had effects, they are applied and the tasks are woken.
   void update(const std::function<Effects(NodeCore&)>& change);
 
-  /// A success is answered only once everything that the node knows is on disk.
+  /// A success is answered only once what it changed is on disk. A change that cannot be saved is taken
+  /// back, and answered 500, so that the same request can be made again.
   Response handle(const Request& request);
 
   /// Carries out the effects that are owed. False if any failed: those are logged, and stay owed.
@@ -51,6 +53,20 @@ class Shared {
  private:
   using LogStamps = std::map<NetworkId, std::optional<LogStamp>>;
 
+  /// What a request found, so that its change can be taken back.
+  struct Attempt {
+    /// The served network that the request is for.
+    std::optional<NetworkId> network;
+    /// A sync's answer rests on all that the node has of that network.
+    bool is_sync = false;
+    std::vector<Hash> heads;
+    Shares shares;
+    std::set<NetworkId> left;
+    /// Owed before the request.
+    Effects owed;
+    Effects effects;
+  };
+
   Shared(Config settings, Runner& tools, NodeCore node);
 
   auto locked(std::invocable<NodeCore&> auto use) {
@@ -61,6 +77,16 @@ class Shared {
 
   /// Runs `change` under the node's lock, and says whether it had effects. They are then owed.
   bool record(const std::function<Effects(NodeCore&)>& change);
+
+  /// Decodes and verifies what a sync brings with the lock released between steps. Gives the answer, or
+  /// the upload that the sync is then to take in.
+  std::variant<Answer, Upload> prepare(const NetworkId& network, const Request& request, UnixTime now);
+  Attempt begin(const NodeCore& node, const Request& request) const;
+  static void end(Attempt& attempt, const Effects& effects);
+  /// Whether the disk still lacks something of what the attempt changed.
+  bool is_owed(const Attempt& attempt) const;
+  /// Takes the attempt's change back, but keeps what others changed meanwhile.
+  void undo(const Attempt& attempt);
   void wake_tasks();
 
   // The steps of `apply`, which holds the disk's lock.

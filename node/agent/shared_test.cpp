@@ -74,20 +74,38 @@ class SharedTest : public ::testing::Test {
   Agent agent{home};
 };
 
-TEST_F(SharedTest, NothingSucceedsUntilAFailedSaveHasBeenMadeUp) {
-  home.add_member("ann");
-  {
-    const Obstacle obstacle(agent.dir(home) / "log.bin");
-    EXPECT_EQ(agent.ask(sync(home, "admin", now)), not_saved);
-    EXPECT_TRUE(agent.shared->enforce_wake.wait_for(no_wait, {}));
-    EXPECT_EQ(agent.ask(sync(home, "admin", now)), not_saved) << "though it brings nothing new";
-    EXPECT_EQ(agent.ask(post("/", {})), "404");
-  }
+TEST_F(SharedTest, AChangeThatCannotBeSavedIsTakenBackWithoutHoldingUpOtherNetworks) {
+  const SecretKey secret = Story::secret("invite");
+  const Hash invite =
+      home.sign("admin", netstate::CreateInvite{secret.public_key(), Story::key("node"), now + 600, 1});
+  const Request join = post(home, route::join, Story::request({{invite.bytes}, secret}, "ann").to_bytes());
+  const Story club = network("Club", 7), third = network("Third", 8);
+  must(import_log(agent.state(), third.log.to_bytes()));
   agent.shared->watch_files();
-  EXPECT_TRUE(agent.has_saved(home));
-
   EXPECT_EQ(agent.ask(sync(home, "admin", now)), "200");
-  EXPECT_FALSE(agent.shared->enforce_wake.wait_for(no_wait, {}));
+  agent.ask(share(1));
+  const Hash named = home.set_name("admin", "wiki", "laptop");
+  const auto holds = [&](const Hash& change) {
+    return agent.shared->read(
+        [&](const NodeCore& node) { return node.nets.at(home.log.network()).core.log().contains(change); });
+  };
+  {
+    const Obstacle ours(agent.dir(home) / "log.bin"), theirs(agent.dir(club) / "log.bin");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_EQ(agent.ask(join), not_saved);
+      EXPECT_EQ(agent.ask(sync(home, "admin", now)), not_saved);
+      EXPECT_EQ(agent.ask(adoption(club.log)), not_saved);
+    }
+    EXPECT_FALSE(holds(named));
+    EXPECT_EQ(agent.ask(sync(third, "admin", now)), "200");
+    EXPECT_EQ(agent.ask(operator_call(home, route::networks, now)), "200");
+    agent.shared->watch_files();
+  }
+  EXPECT_EQ(agent.ask(join), "200");
+  EXPECT_EQ(agent.ask(sync(home, "admin", now)), "200");
+  EXPECT_TRUE(must(read_log(agent.dir(home)))->contains(named));
+  EXPECT_EQ(agent.ask(adoption(club.log)), "200");
+  EXPECT_TRUE(agent.has_saved(club));
 }
 
 TEST_F(SharedTest, ASaveKeepsWhatAnotherProgramWrote) {
@@ -222,10 +240,11 @@ TEST_F(Gossip, PassesNothingOnThatARestartWouldForget) {
   here.add_member("ann");
   {
     const Obstacle obstacle(ours.dir(here) / "log.bin");
-    ours.ask(sync(here, "admin", unix_now()));
+    EXPECT_EQ(ours.ask(sync(here, "admin", unix_now())), "500 the server could not save its state");
     run_round();
     EXPECT_TRUE(theirs.has_saved(there));
   }
+  EXPECT_EQ(ours.ask(sync(here, "admin", unix_now())), "200");
   run_round();
   EXPECT_TRUE(theirs.has_saved(here));
 }

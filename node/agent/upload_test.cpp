@@ -1,0 +1,56 @@
+#include "node/agent/upload.h"
+
+#include "core/base/testing/results.h"
+#include "core/netstate/testing/story.h"
+#include "core/proto/frame.h"
+#include "core/proto/sync_request.h"
+
+namespace klv::agent {
+namespace {
+
+using klv::testing::error_of;
+using klv::testing::must;
+using netstate::Change;
+using netstate::testing::Story;
+using ::testing::ElementsAre;
+
+Bytes sync_body(const Story& story, std::vector<Change> changes) {
+  return proto::SyncRequest::sign(story.log.network(), Story::secret("admin"), Story::now, {},
+                                  std::move(changes))
+      .to_bytes();
+}
+
+TEST(Upload, CostsWhatItAddsAndNotWhatItRepeats) {
+  Story story;
+  story.add_member("ann");
+  Story later = story;
+  const Hash named = later.set_name("admin", "wiki", "laptop");
+  std::vector<Change> changes = later.log.missing({});
+  const Change added = changes.back();
+  // The same change again, and once more with a signature that is not its author's.
+  changes.insert(changes.end(), 1000, added);
+  Bytes forged = added.to_bytes();
+  forged.back() ^= 1;
+  changes.push_back(must(Change::from_bytes(forged)));
+
+  const Bytes body = sync_body(story, changes);
+  Upload upload = must(Upload::read(body));
+  upload.drop_held([&](const Hash& hash) { return story.log.contains(hash); });
+  must(upload.check());
+  ASSERT_EQ(upload.changes().size(), 1);
+  EXPECT_EQ(upload.changes()[0].hash(), named);
+  EXPECT_EQ(upload.rejected(), 0);
+}
+
+TEST(Upload, RefusesAChangeThatDoesNotDecodeButOnlyOnceItsSignerIsKnown) {
+  const Story story;
+  Bytes body = sync_body(story, {});
+  const Bytes broken(80, 7);
+  append(body, proto::frame({broken}));
+  Upload upload = must(Upload::read(body));
+  EXPECT_EQ(upload.credentials().key, Story::key("admin"));
+  EXPECT_THAT(error_of(upload.check()), ::testing::StartsWith("bad change: "));
+}
+
+}  // namespace
+}  // namespace klv::agent
