@@ -70,8 +70,9 @@ KLV_EXPORT void klv_tunnel_send_packets(klv_tunnel* tunnel, const uint8_t* const
 
 KLV_EXPORT void klv_tunnel_set_names(klv_tunnel* tunnel, const char* table);
 
-/// `domains` is joined by ","; an empty text switches the learning off. No report for an earlier list comes
-/// after this has returned.
+/// `domains` is joined by ","; an empty text switches the learning off. Addresses come only from answers to
+/// queries that went into the tunnel while the learning was on. No report for an earlier list comes after
+/// this has returned.
 KLV_EXPORT void klv_tunnel_set_bypass(klv_tunnel* tunnel, const char* domains, klv_learned_cb learned_cb);
 
 KLV_EXPORT bool klv_tunnel_stats(klv_tunnel* tunnel, klv_stats* stats);
