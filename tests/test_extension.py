@@ -359,6 +359,19 @@ def test_only_answers_to_the_devices_own_queries_teach_bypass_addresses(lab, wor
     assert lure.address not in laptop.output("ip route show table all")
 
 
+def test_a_private_name_asked_over_tcp_is_refused_at_once(lab, world, laptop, device):
+    world.network.change("set_name", name="files", target=world.network.device["key"], ports=[])
+    device.connect(world.config, names=world.network.names()["table"])
+    asked_before = len(lab.dns.queries)
+    with no_leak(laptop, world):
+        # Were the query lost on its way, dig would wait for all of this.
+        refused = laptop.run("dig +tcp +tries=1 +time=30 files.internal", check=False)
+        assert laptop.output("dig", "+tcp", "+short", lab.site.name) == lab.site.address
+    assert "connection reset" in refused.stdout
+    asked = [query.name for query in lab.dns.queries[asked_before:]]
+    assert lab.site.name in asked and not [name for name in asked if "internal" in name]
+
+
 def test_what_other_programs_undo_is_put_back(world, laptop, device):
     device.connect(world.config, lock=True)
     connected = sorted(network_state(laptop).splitlines())

@@ -64,7 +64,8 @@ KLV_EXPORT klv_tunnel* klv_tunnel_start_stream(const char* config, void* context
 /// Frees the handle, on which no other call may be in flight. No callback runs after it has returned.
 KLV_EXPORT void klv_tunnel_stop(klv_tunnel* tunnel);
 
-/// Queries for private names are answered before this returns; of the rest, only IPv4 is carried.
+/// Queries for private names are answered before this returns, or refused over TCP; of the rest, only IPv4 is
+/// carried.
 KLV_EXPORT void klv_tunnel_send_packets(klv_tunnel* tunnel, const uint8_t* const* packets,
                                         const size_t* lengths, size_t count);
 

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "core/base/checksum.h"
 #include "core/engine/bypass_learner.h"
 #include "core/engine/ip_packet.h"
 #include "core/engine/name_answers.h"
@@ -69,6 +70,27 @@ TEST(NameAnswers, NoQueryUnderInternalLeaves) {
       {to_server(dns_response("wiki.internal", {})), "leaves"},
   };
   for (const auto& [packet, expected] : cases) EXPECT_EQ(fate(packet), expected) << hex::encode(packet);
+}
+
+TEST(NameAnswers, AQueryOverTcpIsRefusedAtOnce) {
+  NameAnswers names;
+  std::vector<Bytes> replies;
+  EXPECT_FALSE(names.intercept(Segment::of(over_tcp_to_server(dns_query("example.com"))).value(), replies));
+  ASSERT_TRUE(names.intercept(Segment::of(over_tcp_to_server(dns_query("nas.internal"))).value(), replies));
+
+  const Bytes& reply = replies.at(0);
+  const auto reset = Segment::of(reply).value();
+  EXPECT_EQ(reset.protocol, Segment::Protocol::tcp);
+  EXPECT_EQ(hex::encode(reset.source) + hex::encode(reset.destination), "010101010a000002");
+  EXPECT_EQ(reset.source_port, dns::port);
+  EXPECT_EQ(reset.destination_port, 4000);
+  EXPECT_EQ(reset.sequence, 2000u);
+  EXPECT_EQ(reset.acknowledgement, 1000 + 2 + dns_query("nas.internal").size());
+  EXPECT_EQ(reply.at(33), 0x14) << "reset and acknowledgement";
+  const ByteView tcp = ByteView(reply).subspan(20);
+  Checksum checksum;
+  checksum.add(reset.source).add(reset.destination).add(uint16_t{6}).add(uint16_t(tcp.size())).add(tcp);
+  EXPECT_EQ(checksum.complement(), 0);
 }
 
 /// A learner with a clock of its own, and what it reported.

@@ -25,10 +25,13 @@ void NameAnswers::set_table(config::NamesTable table) {
 bool NameAnswers::intercept(const Segment& segment, std::vector<Bytes>& replies) {
   if (segment.destination_port != dns::port) return false;
 
-  // Over TCP a query stands behind its length. Our replies are never cut short, so no resolver needs that
-  // way, but it must not leak there either.
-  if (segment.protocol == Segment::Protocol::tcp)
-    return segment.payload.size() > 2 && private_query(segment.payload.subspan(2));
+  // Over TCP a query stands behind its length. The connection is the server's, whose numbering an answer
+  // from here would cross, so the query is refused: at once, rather than left to the resolver's patience.
+  if (segment.protocol == Segment::Protocol::tcp) {
+    if (segment.payload.size() <= 2 || !private_query(segment.payload.subspan(2))) return false;
+    replies.push_back(tcp_reset(segment));
+    return true;
+  }
 
   const auto query = private_query(segment.payload);
   if (!query) return false;
