@@ -4,6 +4,9 @@ import base64
 import contextlib
 import hashlib
 import signal
+import socket
+import socketserver
+import struct
 import subprocess
 import time
 import types
@@ -18,6 +21,7 @@ from lab.leaks import in_the_clear, provoke
 from lab.light_node import LightNode
 from lab.namespaces import children
 from lab.network import Network
+from lab.serving import UdpServer, serving
 
 both_transports = pytest.mark.parametrize("transport", ["udp", "tls"])
 
@@ -305,6 +309,69 @@ def test_private_names_are_answered_on_the_device(lab, world, laptop, device):
         device.command("names", table="")
         assert not laptop.succeeds("getent hosts nas.internal")
     assert not [query for query in lab.dns.queries if "internal" in query.name]
+
+
+def _dns_message(id_, flags, name, answer=None):
+    """One question of type A, and an address as its answer where there is one."""
+    question = b"".join(bytes([len(label)]) + label.encode() for label in name.split(".")) + b"\0\0\1\0\1"
+    records = struct.pack("!HHHIH", 0xC00C, 1, 1, 60, 4) + socket.inet_aton(answer) if answer else b""
+    return struct.pack("!6H", id_, flags, 1, bool(answer), 0, 0) + question + records
+
+
+class _Forger(socketserver.BaseRequestHandler):
+    """To whatever it is sent, it answers that the bypass domain is at the lure: with another id, and with the
+    right id for another question."""
+
+    def handle(self):
+        query, udp = self.request
+        (id_,) = struct.unpack_from("!H", query)
+        for forged in (id_ ^ 1, id_):
+            udp.sendto(_dns_message(forged, 0x8180, "pay.example", self.server.owner), self.client_address)
+
+
+def test_only_answers_to_the_devices_own_queries_teach_bypass_addresses(lab, world, laptop, device):
+    shop, lure, hostile = lab.add_site("shop.pay.example"), lab.add_site("lure.example"), lab.host("hostile")
+    lab.own(serving(hostile, UdpServer, (hostile.address, 53), _Forger, lure.address))
+    direct, tunnelled = world.home.address, world.node.address
+    device.connect(world.config, bypass=["pay.example"])
+
+    with laptop.capture() as capture:
+        with laptop.network():
+            asking = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        forged = set()
+
+        def both_forgeries_came_back():
+            asking.sendto(_dns_message(0x4B1D, 0x0100, "probe.example"), (hostile.address, 53))
+            with contextlib.suppress(TimeoutError):
+                while len(forged) < 2:
+                    forged.add(asking.recv(512))
+            return len(forged) == 2
+
+        with asking:
+            asking.settimeout(1)
+            wait_for(both_forgeries_came_back, "the forged answers to come back through the tunnel")
+        assert all(socket.inet_aton(lure.address) in message for message in forged)
+
+        # What the engine learns, the provider applies in order: once the real answer's address leaves
+        # directly, so would the lure's.
+        wait_for(lambda: laptop.fetch(f"http://{shop.name}/") == direct, "a real answer to teach its address")
+        assert laptop.seen_as(lure) == tunnelled
+    assert capture.packets(outgoing=True, destination=shop.address)
+    assert not capture.packets(destination=lure.address)
+    assert lure.address not in laptop.output("ip route show table all")
+
+
+def test_a_private_name_asked_over_tcp_is_refused_at_once(lab, world, laptop, device):
+    world.network.change("set_name", name="files", target=world.network.device["key"], ports=[])
+    device.connect(world.config, names=world.network.names()["table"])
+    asked_before = len(lab.dns.queries)
+    with no_leak(laptop, world):
+        # Were the query lost on its way, dig would wait for all of this.
+        refused = laptop.run("dig +tcp +tries=1 +time=30 files.internal", check=False)
+        assert laptop.output("dig", "+tcp", "+short", lab.site.name) == lab.site.address
+    assert "connection reset" in refused.stdout
+    asked = [query.name for query in lab.dns.queries[asked_before:]]
+    assert lab.site.name in asked and not [name for name in asked if "internal" in name]
 
 
 def test_what_other_programs_undo_is_put_back(world, laptop, device):

@@ -64,14 +64,16 @@ KLV_EXPORT klv_tunnel* klv_tunnel_start_stream(const char* config, void* context
 /// Frees the handle, on which no other call may be in flight. No callback runs after it has returned.
 KLV_EXPORT void klv_tunnel_stop(klv_tunnel* tunnel);
 
-/// Queries for private names are answered before this returns; of the rest, only IPv4 is carried.
+/// Queries for private names are answered before this returns, or refused over TCP; of the rest, only IPv4 is
+/// carried.
 KLV_EXPORT void klv_tunnel_send_packets(klv_tunnel* tunnel, const uint8_t* const* packets,
                                         const size_t* lengths, size_t count);
 
 KLV_EXPORT void klv_tunnel_set_names(klv_tunnel* tunnel, const char* table);
 
-/// `domains` is joined by ","; an empty text switches the learning off. No report for an earlier list comes
-/// after this has returned.
+/// `domains` is joined by ","; an empty text switches the learning off. Addresses come only from answers to
+/// queries that went into the tunnel while the learning was on. No report for an earlier list comes after
+/// this has returned.
 KLV_EXPORT void klv_tunnel_set_bypass(klv_tunnel* tunnel, const char* domains, klv_learned_cb learned_cb);
 
 KLV_EXPORT bool klv_tunnel_stats(klv_tunnel* tunnel, klv_stats* stats);

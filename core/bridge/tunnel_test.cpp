@@ -184,6 +184,9 @@ TEST_P(Carried, AnAddressIsReportedBeforeTheAnswerThatHoldsIt) {
   Device device(node, GetParam());
   device.wait_until_up();
   klv_tunnel_set_bypass(device.tunnel, "example", Device::on_learned);
+  const Bytes query = to_server(dns_query("a.example"));
+  device.send({query});
+  EXPECT_EQ(device.take(1), std::vector<Bytes>{query});
   const Bytes response = from_server(dns_response("a.example", {{"", engine::dns::Type::a, {192, 0, 2, 1}}}));
   device.send({response});
   EXPECT_EQ(device.take(2), (std::vector<Bytes>{line("192.0.2.1"), response}));
@@ -210,6 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Tunnel, Used,
 TEST_P(Used, ThreadsMayUseItAtOnceAndStopItUnderLoad) {
   const std::vector<Bytes> packets = {
       ip_packet(1380), ip_packet(1380), to_server(dns_query("wiki.internal")),
+      to_server(dns_query("example")),
       from_server(dns_response("example", {{"", engine::dns::Type::a, {192, 0, 2, 1}}}))};
   const auto use = [&](Device& device, int thread) {
     for (int round = 0; round < 60; ++round) {

@@ -5,7 +5,6 @@
 #include <fmt/ranges.h>
 
 #include "core/base/text.h"
-#include "core/engine/ip_packet.h"
 
 namespace klv::engine {
 namespace {
@@ -28,13 +27,43 @@ std::optional<std::string> address_in(const dns::Record& record) {
   return std::nullopt;
 }
 
+/// The server's port is the DNS port on both ways. The question's name is in lower case, since not every
+/// server repeats it as it was asked.
+Bytes exchange_of(ByteView client, uint16_t client_port, ByteView server, const dns::Message& message) {
+  const dns::Question& question = message.questions.front();
+  Bytes exchange;
+  append(exchange, client);
+  append(exchange, server);
+  exchange.insert(exchange.end(), {uint8_t(client_port >> 8), uint8_t(client_port), uint8_t(message.id >> 8),
+                                   uint8_t(message.id)});
+  append(exchange, bytes_of(question.name));
+  // Its type and class.
+  append(exchange, question.wire.last(4));
+  return exchange;
+}
+
 }  // namespace
+
+BypassLearner::BypassLearner(Clock clock) : clock_(std::move(clock)) {}
 
 void BypassLearner::set_domains(std::string_view domains, Report report) {
   const std::lock_guard lock(mutex_);
   domains_ = parse_domains(domains);
   report_ = std::move(report);
   reported_.clear();
+}
+
+void BypassLearner::note(const Segment& query) {
+  const auto message = dns::Message::parse(query.payload);
+  if (!message || message->is_response() || message->questions.size() != 1) return;
+
+  const std::lock_guard lock(mutex_);
+  if (domains_.empty()) return;
+  const Uptime now = clock_();
+  forget_expired(now);
+  if (queries_.size() == max_queries) queries_.pop_front();
+  queries_.push_back(
+      {exchange_of(query.source, query.source_port, query.destination, *message), now + answer_within});
 }
 
 void BypassLearner::inspect(std::span<const ByteView> packets) {
@@ -44,7 +73,7 @@ void BypassLearner::inspect(std::span<const ByteView> packets) {
   for (const ByteView packet : packets) {
     const auto segment = Segment::of(packet);
     if (segment && segment->protocol == Segment::Protocol::udp && segment->source_port == dns::port)
-      learn(segment->payload, fresh);
+      learn(*segment, fresh);
   }
   if (fresh.empty()) return;
 
@@ -53,9 +82,12 @@ void BypassLearner::inspect(std::span<const ByteView> packets) {
   report(fmt::to_string(fmt::join(fresh, ",")));
 }
 
-void BypassLearner::learn(ByteView payload, std::vector<std::string>& fresh) {
-  const auto message = dns::Message::parse(payload);
+void BypassLearner::learn(const Segment& datagram, std::vector<std::string>& fresh) {
+  const auto message = dns::Message::parse(datagram.payload);
   if (!message || !message->is_response() || message->questions.size() != 1) return;
+  if (!answers_a_query(
+          exchange_of(datagram.destination, datagram.destination_port, datagram.source, *message)))
+    return;
   const auto is_of_listed = [&](const auto& entry) { return is_listed(entry.name); };
   if (!is_of_listed(message->questions.front()) && std::ranges::none_of(message->answers, is_of_listed))
     return;
@@ -65,6 +97,20 @@ void BypassLearner::learn(ByteView payload, std::vector<std::string>& fresh) {
     if (address && reported_.size() < max_addresses && reported_.insert(*address).second)
       fresh.push_back(*address);
   }
+}
+
+/// A query is answered once: a second response to it, or a late one, teaches nothing.
+bool BypassLearner::answers_a_query(const Bytes& exchange) {
+  if (queries_.empty()) return false;
+  forget_expired(clock_());
+  const auto query = std::ranges::find(queries_, exchange, &Query::exchange);
+  if (query == queries_.end()) return false;
+  queries_.erase(query);
+  return true;
+}
+
+void BypassLearner::forget_expired(Uptime now) {
+  while (!queries_.empty() && queries_.front().expires <= now) queries_.pop_front();
 }
 
 bool BypassLearner::is_listed(std::string_view name) const {

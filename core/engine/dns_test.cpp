@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "core/base/checksum.h"
 #include "core/engine/bypass_learner.h"
 #include "core/engine/ip_packet.h"
 #include "core/engine/name_answers.h"
@@ -41,7 +42,7 @@ std::string fate(const Bytes& packet) {
   NameAnswers names;
   names.set_table(config::NamesTable::parse("wiki=10.0.0.7;a.b=10.0.0.8;internal=10.0.0.9"));
   std::vector<Bytes> replies;
-  if (!names.intercept(packet, replies)) return "leaves";
+  if (!names.intercept(Segment::of(packet).value(), replies)) return "leaves";
   const auto reply = dns::Message::parse(Segment::of(replies.at(0)).value().payload).value();
   return fmt::format("{:x} {:x}{}", reply.id, reply.flags,
                      reply.answers.empty() ? "" : " " + hex::encode(reply.answers[0].data));
@@ -71,30 +72,66 @@ TEST(NameAnswers, NoQueryUnderInternalLeaves) {
   for (const auto& [packet, expected] : cases) EXPECT_EQ(fate(packet), expected) << hex::encode(packet);
 }
 
-class Bypass : public ::testing::Test {
- protected:
+TEST(NameAnswers, AQueryOverTcpIsRefusedAtOnce) {
+  NameAnswers names;
+  std::vector<Bytes> replies;
+  EXPECT_FALSE(names.intercept(Segment::of(over_tcp_to_server(dns_query("example.com"))).value(), replies));
+  ASSERT_TRUE(names.intercept(Segment::of(over_tcp_to_server(dns_query("nas.internal"))).value(), replies));
+
+  const Bytes& reply = replies.at(0);
+  const auto reset = Segment::of(reply).value();
+  EXPECT_EQ(reset.protocol, Segment::Protocol::tcp);
+  EXPECT_EQ(hex::encode(reset.source) + hex::encode(reset.destination), "010101010a000002");
+  EXPECT_EQ(reset.source_port, dns::port);
+  EXPECT_EQ(reset.destination_port, 4000);
+  EXPECT_EQ(reset.sequence, 2000u);
+  EXPECT_EQ(reset.acknowledgement, 1000 + 2 + dns_query("nas.internal").size());
+  EXPECT_EQ(reply.at(33), 0x14) << "reset and acknowledgement";
+  const ByteView tcp = ByteView(reply).subspan(20);
+  Checksum checksum;
+  checksum.add(reset.source).add(reset.destination).add(uint16_t{6}).add(uint16_t(tcp.size())).add(tcp);
+  EXPECT_EQ(checksum.complement(), 0);
+}
+
+/// A learner with a clock of its own, and what it reported.
+class Learner {
+ public:
+  explicit Learner(std::string_view domains) { list(domains); }
+
   void list(std::string_view domains) {
     learner_.set_domains(domains, [&](const std::string& addresses) { reports_.push_back(addresses); });
   }
 
-  std::vector<std::string> learn(const std::vector<Bytes>& packets) {
+  /// Into the tunnel.
+  void send(const std::vector<Bytes>& packets) {
+    for (const Bytes& packet : packets) learner_.note_query(Segment::of(packet).value());
+  }
+
+  /// Out of the tunnel.
+  std::vector<std::string> receive(const std::vector<Bytes>& packets) {
     learner_.inspect(std::vector<ByteView>(packets.begin(), packets.end()));
     return std::exchange(reports_, {});
   }
 
-  static Bytes resolved(std::string_view name, uint16_t number, uint16_t port = dns::port) {
-    return from_server(dns_response(name, {{"", Type::a, {192, 0, uint8_t(number >> 8), uint8_t(number)}}}),
-                       port);
-  }
+  BypassLearner::Uptime now{};
 
  private:
-  BypassLearner learner_;
+  BypassLearner learner_{[this] { return now; }};
   std::vector<std::string> reports_;
 };
 
-TEST_F(Bypass, OneReportHoldsABatchsNewAddressesOfListedDomains) {
-  list(" Bank.Example.. ,, cdn.example");
+Bytes resolved(std::string_view name, uint16_t number, uint16_t port = dns::port) {
+  return from_server(dns_response(name, {{"", Type::a, {192, 0, uint8_t(number >> 8), uint8_t(number)}}}),
+                     port);
+}
+
+Bytes asked(std::string_view name, Type type = Type::a) { return to_server(dns_query(name, type)); }
+
+TEST(Bypass, OneReportHoldsABatchsNewAddressesOfListedDomains) {
+  Learner learner(" Bank.Example.. ,, cdn.example");
   const Bytes v6 = copy_of(Ipv6::parse("2001:db8::1").value());
+  const std::vector<Bytes> queries = {asked("WWW.bank.example"), asked("bank.example"),
+                                      asked("notbank.example"), asked("shop.example")};
   const std::vector<Bytes> batch = {
       resolved("WWW.bank.example", 1),
       resolved("bank.example", 1),
@@ -103,20 +140,77 @@ TEST_F(Bypass, OneReportHoldsABatchsNewAddressesOfListedDomains) {
       from_server(dns_query("bank.example")),
       from_server(
           dns_response("shop.example", {{"", Type{5}, {1, 2, 3, 4}}, {"e.cdn.example", Type::aaaa, v6}})),
-      from_server(dns_response("bank.example", {{"", Type::a, {1, 2, 3}}})),
   };
-  EXPECT_THAT(learn(batch), ElementsAre("192.0.0.1,2001:db8::1"));
-  EXPECT_THAT(learn(batch), ElementsAre());
-  list("bank.example");
-  EXPECT_THAT(learn(batch), ElementsAre("192.0.0.1"));
-  list("");
-  EXPECT_THAT(learn(batch), ElementsAre());
+  learner.send(queries);
+  EXPECT_THAT(learner.receive(batch), ElementsAre("192.0.0.1,2001:db8::1"));
+  learner.send(queries);
+  EXPECT_THAT(learner.receive(batch), ElementsAre());
+  learner.list("bank.example");
+  learner.send(queries);
+  EXPECT_THAT(learner.receive(batch), ElementsAre("192.0.0.1"));
+  learner.list("");
+  learner.send(queries);
+  EXPECT_THAT(learner.receive(batch), ElementsAre());
 }
 
-TEST_F(Bypass, AListLearnsOnlySoMuch) {
-  list("a");
+TEST(Bypass, OnlyTheAnswerToAQueryThatWentIntoTheTunnelTeaches) {
+  const uint8_t client[] = {10, 0, 0, 2}, server[] = {1, 1, 1, 1}, other[] = {9, 9, 9, 9};
+  const auto from = [&](ByteView source, uint16_t port, const Bytes& payload) {
+    return udp_packet({Segment::Protocol::udp, source, client, dns::port, port, payload});
+  };
+  const Bytes answer = dns_response("bank.example", {{"", Type::a, {192, 0, 2, 1}}});
+  Bytes other_id = answer;
+  other_id[1] ^= 1;
+  std::vector<Bytes> filling = {asked("bank.example")};
+  for (size_t query = 0; query < BypassLearner::max_queries; ++query)
+    filling.push_back(asked(fmt::format("{}.example", query)));
+
+  struct Case {
+    std::string_view what;
+    std::vector<Bytes> sent;
+    Bytes received;
+    BypassLearner::Uptime delay{};
+    bool teaches = false;
+  };
+  const Case cases[] = {
+      {"the answer", {asked("bank.example")}, from(server, 4000, answer), {}, true},
+      {"the answer, in other cases", {asked("BANK.example")}, from(server, 4000, answer), {}, true},
+      {"the answer, just in time",
+       {asked("bank.example")},
+       from(server, 4000, answer),
+       BypassLearner::answer_within - std::chrono::nanoseconds(1),
+       true},
+      {"nothing asked", {}, from(server, 4000, answer)},
+      {"another name asked", {asked("other.example")}, from(server, 4000, answer)},
+      {"another type asked", {asked("bank.example", Type::aaaa)}, from(server, 4000, answer)},
+      {"another id", {asked("bank.example")}, from(server, 4000, other_id)},
+      {"another server", {asked("bank.example")}, from(other, 4000, answer)},
+      {"another port", {asked("bank.example")}, from(server, 4001, answer)},
+      {"too late", {asked("bank.example")}, from(server, 4000, answer), BypassLearner::answer_within},
+      {"asked before the table filled up", filling, from(server, 4000, answer)},
+  };
+  for (const Case& test : cases) {
+    Learner learner("bank.example");
+    learner.send(test.sent);
+    learner.now += test.delay;
+    EXPECT_EQ(learner.receive({test.received}).size(), test.teaches) << test.what;
+  }
+
+  Learner learner("bank.example");
+  learner.send({asked("bank.example")});
+  EXPECT_THAT(learner.receive({from(server, 4000, answer), from(server, 4000, answer)}),
+              ElementsAre("192.0.2.1"));
+  learner.list("bank.example");
+  EXPECT_THAT(learner.receive({from(server, 4000, answer)}), ElementsAre()) << "a query is answered once";
+}
+
+TEST(Bypass, AListLearnsOnlySoMuch) {
+  Learner learner("a");
   size_t reports = 0;
-  for (uint16_t number = 0; number < 5000; ++number) reports += learn({resolved("a", number)}).size();
+  for (uint16_t number = 0; number < 5000; ++number) {
+    learner.send({asked("a")});
+    reports += learner.receive({resolved("a", number)}).size();
+  }
   EXPECT_EQ(reports, BypassLearner::max_addresses);
 }
 

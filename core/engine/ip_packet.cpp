@@ -48,6 +48,22 @@ Bytes ip_header(const Segment& datagram, size_t content_size) {
   return header;
 }
 
+/// Of a UDP datagram or a TCP segment whose header is written but for its checksum, found at `checksum_at`.
+Bytes packet_of(const Segment& segment, MutableByteView header, size_t checksum_at) {
+  const size_t size = header.size() + segment.payload.size();
+  Checksum checksum;
+  checksum.add(segment.source).add(segment.destination).add(std::to_underlying(segment.protocol)).add(size);
+  uint16_t sum = checksum.add(header).add(segment.payload).complement();
+  // Zero would mean that a datagram has no checksum.
+  if (segment.protocol == Segment::Protocol::udp && sum == 0) sum = 0xffff;
+  store_le<uint16_t>(&header[checksum_at], sum);
+
+  Bytes packet = ip_header(segment, size);
+  append(packet, header);
+  append(packet, segment.payload);
+  return packet;
+}
+
 }  // namespace
 
 std::optional<Segment> Segment::of(ByteView packet) {
@@ -61,6 +77,8 @@ std::optional<Segment> Segment::of(ByteView packet) {
     content = at_most(content, load_be<uint16_t>(&content[4]));
   } else if (segment->protocol == Protocol::tcp && content.size() >= tcp_header) {
     header = (content[12] >> 4) * 4;
+    segment->sequence = load_be<uint32_t>(&content[4]);
+    segment->acknowledgement = load_be<uint32_t>(&content[8]);
   }
   if (header < udp_header || header > content.size()) return std::nullopt;
   segment->source_port = load_be<uint16_t>(&content[0]);
@@ -70,24 +88,24 @@ std::optional<Segment> Segment::of(ByteView packet) {
 }
 
 Bytes udp_packet(const Segment& datagram) {
-  const size_t size = udp_header + datagram.payload.size();
   std::array<uint8_t, udp_header> header{};
   store_be<uint16_t>(&header[0], datagram.source_port);
   store_be<uint16_t>(&header[2], datagram.destination_port);
-  store_be<uint16_t>(&header[4], size);
-  Checksum checksum;
-  checksum.add(datagram.source)
-      .add(datagram.destination)
-      .add(std::to_underlying(datagram.protocol))
-      .add(size);
-  const uint16_t sum = checksum.add(header).add(datagram.payload).complement();
-  // Zero would mean "no checksum".
-  store_le<uint16_t>(&header[6], sum == 0 ? 0xffff : sum);
+  store_be<uint16_t>(&header[4], header.size() + datagram.payload.size());
+  return packet_of(datagram, header, 6);
+}
 
-  Bytes packet = ip_header(datagram, size);
-  append(packet, header);
-  append(packet, datagram.payload);
-  return packet;
+Bytes tcp_reset(const Segment& received) {
+  constexpr uint8_t reset_and_acknowledgement = 0x14;
+  std::array<uint8_t, tcp_header> header{};
+  store_be<uint16_t>(&header[0], received.destination_port);
+  store_be<uint16_t>(&header[2], received.source_port);
+  // The one sequence number that the other end takes a reset for: the next that it expects.
+  store_be<uint32_t>(&header[4], received.acknowledgement);
+  store_be<uint32_t>(&header[8], received.sequence + received.payload.size());
+  header[12] = (tcp_header / 4) << 4;
+  header[13] = reset_and_acknowledgement;
+  return packet_of({Segment::Protocol::tcp, received.destination, received.source}, header, 16);
 }
 
 }  // namespace klv::engine

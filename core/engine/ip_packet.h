@@ -20,6 +20,9 @@ struct Segment {
   uint16_t destination_port = 0;
   /// Of a fragmented datagram, what the first fragment holds.
   ByteView payload;
+  /// TCP's alone.
+  uint32_t sequence = 0;
+  uint32_t acknowledgement = 0;
 
   /// Nothing for any other protocol, a later fragment, or IPv6 with extension headers.
   static std::optional<Segment> of(ByteView packet);
@@ -27,5 +30,8 @@ struct Segment {
 
 /// The IP packet of that datagram, with its checksums.
 Bytes udp_packet(const Segment& datagram);
+
+/// The reset that the other end of that TCP segment would send to refuse it, with its checksums.
+Bytes tcp_reset(const Segment& received);
 
 }  // namespace klv::engine

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "core/engine/ip_packet.h"
-
 namespace klv::engine {
 namespace {
 
@@ -24,19 +22,21 @@ void NameAnswers::set_table(config::NamesTable table) {
   table_ = std::move(table);
 }
 
-bool NameAnswers::intercept(ByteView packet, std::vector<Bytes>& replies) {
-  const auto segment = Segment::of(packet);
-  if (!segment || segment->destination_port != dns::port) return false;
+bool NameAnswers::intercept(const Segment& segment, std::vector<Bytes>& replies) {
+  if (segment.destination_port != dns::port) return false;
 
-  // Over TCP a query stands behind its length. Our replies are never cut short, so no resolver needs that
-  // way, but it must not leak there either.
-  if (segment->protocol == Segment::Protocol::tcp)
-    return segment->payload.size() > 2 && private_query(segment->payload.subspan(2));
+  // Over TCP a query stands behind its length. The connection is the server's, whose numbering an answer
+  // from here would cross, so the query is refused: at once, rather than left to the resolver's patience.
+  if (segment.protocol == Segment::Protocol::tcp) {
+    if (segment.payload.size() <= 2 || !private_query(segment.payload.subspan(2))) return false;
+    replies.push_back(tcp_reset(segment));
+    return true;
+  }
 
-  const auto query = private_query(segment->payload);
+  const auto query = private_query(segment.payload);
   if (!query) return false;
-  replies.push_back(udp_packet({Segment::Protocol::udp, segment->destination, segment->source,
-                                segment->destination_port, segment->source_port, answer(*query)}));
+  replies.push_back(udp_packet({Segment::Protocol::udp, segment.destination, segment.source,
+                                segment.destination_port, segment.source_port, answer(*query)}));
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/config/names_table.h"
 #include "core/engine/dns.h"
+#include "core/engine/ip_packet.h"
 
 namespace klv::engine {
 
@@ -13,7 +14,7 @@ class NameAnswers {
   void set_table(config::NamesTable table);
 
   /// True for a packet that must not leave. Its reply, where it gets one, is added to `replies`.
-  bool intercept(ByteView packet, std::vector<Bytes>& replies);
+  bool intercept(const Segment& segment, std::vector<Bytes>& replies);
 
  private:
   Bytes answer(const dns::Message& query);

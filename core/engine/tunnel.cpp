@@ -76,7 +76,10 @@ void Tunnel::send(std::span<const ByteView> packets) {
   Batch<ByteView> outgoing(packets.size());
   std::vector<Bytes> replies;
   for (const ByteView packet : packets) {
-    if (!names_.intercept(packet, replies) && is_ipv4(packet)) outgoing->push_back(packet);
+    const auto segment = Segment::of(packet);
+    if ((segment && names_.intercept(*segment, replies)) || !is_ipv4(packet)) continue;
+    outgoing->push_back(packet);
+    if (segment) bypass_.note_query(*segment);
   }
   if (!replies.empty()) host_.write(std::vector<ByteView>(replies.begin(), replies.end()));
   if (!outgoing->empty()) pipeline_.send(*outgoing);

@@ -32,7 +32,8 @@ class Tunnel {
                                                Host host);
   ~Tunnel();
 
-  /// Queries for private names are answered before this returns; of the rest, only IPv4 is carried.
+  /// Queries for private names are answered before this returns, or refused over TCP; of the rest, only IPv4
+  /// is carried.
   void send(std::span<const ByteView> packets);
 
   void set_names(std::string_view table);

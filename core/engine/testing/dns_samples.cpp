@@ -50,4 +50,23 @@ Bytes from_server(ByteView payload, uint16_t port) {
   return udp_packet({Segment::Protocol::udp, server, client, port, client_port, payload});
 }
 
+Bytes over_tcp_to_server(ByteView message) {
+  constexpr uint8_t protocol = 6, acknowledges_and_pushes = 0x18;
+  Bytes packet = {0x45, 0, 0, 0, 0, 0, 0x40, 0, 64, protocol, 0, 0};
+  append(packet, client);
+  append(packet, server);
+  std::array<uint8_t, 20> header{};
+  store_be<uint16_t>(&header[0], client_port);
+  store_be<uint16_t>(&header[2], dns::port);
+  store_be<uint32_t>(&header[4], 1000);
+  store_be<uint32_t>(&header[8], 2000);
+  header[12] = header.size() / 4 << 4;
+  header[13] = acknowledges_and_pushes;
+  append(packet, header);
+  append(packet, Bytes{uint8_t(message.size() >> 8), uint8_t(message.size())});
+  append(packet, message);
+  store_be<uint16_t>(&packet[2], packet.size());
+  return packet;
+}
+
 }  // namespace klv::engine::testing
