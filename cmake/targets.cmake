@@ -3,15 +3,17 @@
 enable_testing()
 add_custom_target(unit_tests)
 add_custom_target(threaded_tests)
+add_custom_target(release_tests)
 add_custom_target(fuzzers)
 add_custom_target(benchmarks)
 
-# klv_library([PUBLIC targets...] [PRIVATE targets...] [TEST_LINKS targets...] [THREADED])
+# klv_library([PUBLIC targets...] [PRIVATE targets...] [TEST_LINKS targets...] [THREADED] [RELEASE_TESTS files...])
 #
 # Builds the current folder's sources, less main.cpp, into a static library, and its NAME_test.cpp files into
-# one test program. THREADED runs those tests under ThreadSanitizer too.
+# one test program. THREADED runs those tests under ThreadSanitizer too. RELEASE_TESTS run on the build as it is
+# shipped as well, for code that the optimiser has been seen to read otherwise than the sanitized builds do.
 function(klv_library)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "THREADED" "" "PUBLIC;PRIVATE;TEST_LINKS")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "THREADED" "" "PUBLIC;PRIVATE;TEST_LINKS;RELEASE_TESTS")
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REPLACE "/" "_" name "${folder}")
 
@@ -37,13 +39,22 @@ function(klv_library)
   endif()
   target_precompile_headers(${name} REUSE_FROM ${headers}_pch)
 
-  if(tests AND KLV_SANITIZE)
+  if(NOT KLV_SANITIZE)
+    set(tests ${arg_RELEASE_TESTS})
+  endif()
+  if(tests)
     add_executable(${name}_test EXCLUDE_FROM_ALL ${tests})
     target_link_libraries(${name}_test PRIVATE ${name} ${arg_PRIVATE} ${arg_TEST_LINKS} core_base_testing)
     target_precompile_headers(${name}_test REUSE_FROM ${headers}_test_pch)
-    add_dependencies(unit_tests ${name}_test)
     add_test(NAME ${name} COMMAND ${name}_test --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  endif()
+  if(tests AND NOT KLV_SANITIZE)
+    # Not among the programs in bin/.
+    set_target_properties(${name}_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    add_dependencies(release_tests ${name}_test)
+  elseif(tests)
+    add_dependencies(unit_tests ${name}_test)
     if(arg_THREADED)
       add_dependencies(threaded_tests ${name}_test)
       set_tests_properties(${name} PROPERTIES LABELS threaded)

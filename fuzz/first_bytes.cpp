@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/obfs/testing/samples.h"
+#include "core/proto/http.h"
 #include "node/fronts/check_response.h"
 #include "node/fronts/client_hello.h"
 
@@ -24,6 +25,7 @@ void sniff(ByteView received) {
   if (is_client != text.starts_with(text_of(token))) std::abort();
   if (is_for_agent(received) && !text.contains(" /_klv/")) std::abort();
   if (has_method(received) && text.find(' ') > 7) std::abort();
+  if (body_to_come(received) > proto::http::max_body_size) std::abort();
 
   if (!check::respond(text, {}, "/dev/null").starts_with("HTTP/1.1 ")) std::abort();
 
@@ -34,9 +36,9 @@ void sniff(ByteView received) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  for (const std::string_view beginning :
-       {""sv, text_of(token).substr(0, 31), "GET "sv, "POST /_klv"sv, "GET /info?tz=%2"sv,
-        "GET /info\r\nAccept-Language"sv, "\0\5\2h2"sv, "\0\6\0\0"sv}) {
+  for (const std::string_view beginning : {""sv, text_of(token).substr(0, 31), "GET "sv, "POST /_klv"sv,
+                                           "PUT /_klv/ HTTP/1.1\r\nContent-Length:"sv, "GET /info?tz=%2"sv,
+                                           "GET /info\r\nAccept-Language"sv, "\0\5\2h2"sv, "\0\6\0\0"sv}) {
     Bytes received = copy_of(bytes_of(beginning));
     append(received, {data, size});
     sniff(received);

@@ -5,6 +5,7 @@ import contextlib
 import copy
 import ctypes
 import functools
+import hashlib
 import json
 
 from .host import BUILD
@@ -113,6 +114,12 @@ class Network:
     def device(self):
         """This device's entry in the summary: "key", "ip", "user_id" and so on."""
         return next(device for device in self.summary()["devices"] if device["me"])
+
+    @property
+    def api_prefix(self):
+        """Where a node's agent serves this network, which anyone who has seen an invite link can work out."""
+        digest = hashlib.sha256(b"klv-api-v1" + bytes.fromhex(self.id)).digest()[:16]
+        return "/_klv/" + base64.urlsafe_b64encode(digest).decode().rstrip("=")
 
     @property
     def log(self):

@@ -164,6 +164,25 @@ def test_a_shared_server_is_adopted_once_keeps_the_networks_apart_and_is_taken_b
     assert [served["network_id"] for served in home.call("served_networks", node=server)["networks"]] == [home.id]
 
 
+def test_a_device_reaches_the_nodes_address_in_its_own_network_only(lab):
+    ours = Network.create(lab.host("member"))
+    node = LightNode(lab, "apart", ours)
+    theirs = another_network(ours.host, node)
+    theirs.add_node(node.init, node.name)
+    node.run("klv-node", "agent", "import", "-", input=theirs.log)
+    wait_until_serving(node, theirs)
+    own_address, other_address = ours.node(node.name)["ip"], theirs.node(node.name)["ip"]
+    hook = ["INPUT", "-i", INTERFACE, "-j", "KLV-ISOLATE"]
+    subnet = theirs.summary()["subnet"]
+    wait_for(lambda: subnet in node.output("iptables", "-S", "KLV-ISOLATE"), "the other network's rules")
+
+    with connected(ours, node):
+        assert ours.host.pings(own_address)
+        assert not ours.host.pings(other_address)
+        node.run("iptables", "-D", *hook)
+        wait_for(lambda: ours.host.pings(other_address), "the control to get in")
+
+
 def test_the_fronts_are_restarted_only_once_an_adoption_has_its_answer(lab):
     node = LightNode(lab, "shared")
     secret = os.urandom(32)

@@ -7,6 +7,8 @@ import re
 import socket
 import ssl
 import struct
+import time
+from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
@@ -95,6 +97,35 @@ def test_random_datagrams_get_silence(network, node, laptop, stranger):
     assert not capture.packets(destination=stranger.address)
     assert capture.packets(outgoing=True, source_port=UDP_PORT)
     assert len(node.output("ss -Hua").splitlines()) == sockets_before + 1
+
+
+def test_a_prober_finds_the_agents_paths_like_any_other(network, node, stranger):
+    """Requests that never end: the agent never sees them, and they are answered as on a path that it lacks."""
+
+    def probes(path):
+        head = f"POST {path} HTTP/1.1\r\nHost: {node.address}\r\n"
+        return {
+            "a head that never ends": head,
+            "a head of 16,384 bytes that has no end": (head + "X: ").ljust(16384, "x"),
+            "a body that never comes": head + "Content-Length: 100\r\n\r\n",
+        }
+
+    def probe(request):
+        with connect_tls(stranger, node.address) as client:
+            client.sendall(request.encode())
+            sent, answer = time.monotonic(), b""
+            while piece := client.recv(65536):
+                answer += piece
+            return time.monotonic() - sent, re.sub(rb"\r\nDate: [^\r]*", b"", answer)
+
+    sync = network.api_prefix + "/sync"
+    with ThreadPoolExecutor(6) as pool:
+        agents, others = ({name: pool.submit(probe, request) for name, request in probes(path).items()}
+                          for path in (sync, sync.removeprefix("/_klv")))
+    for name in agents:
+        (agent_time, agent_answer), (other_time, other_answer) = agents[name].result(), others[name].result()
+        assert agent_answer == other_answer and agent_answer.startswith(b"HTTP/1.1 404 Not Found"), name
+        assert abs(agent_time - other_time) < 1 + 0.2 * other_time, name
 
 
 @contextlib.contextmanager

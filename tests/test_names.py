@@ -1,5 +1,6 @@
 """One device names its services in the real windows, and another reaches them through the tunnel."""
 
+import contextlib
 import hashlib
 import http.server
 import random
@@ -10,6 +11,7 @@ import ssl
 import pytest
 
 from lab import wait_for
+from lab.bare_tunnel import BareTunnel
 from lab.desktop import Session
 from lab.device import Device
 from lab.light_node import LightNode
@@ -58,7 +60,7 @@ class Rig:
     def __init__(self, lab):
         self.lan = lab.lan()
         self.laptop, self.phone = self.lan.host("laptop"), lab.lan("cafe").host("phone")
-        network = Network.create(lab.host("owner"))
+        self.network = network = Network.create(lab.host("owner"))
         node = LightNode(lab, "berlin", network)
         self.visitor, member = network.admit(self.phone), network.admit(self.laptop)
         self.address = member.device["ip"]
@@ -193,6 +195,19 @@ def test_a_half_closed_transfer_arrives_intact_and_no_descriptor_stays(rig):
     for number in range(300):
         assert echoed(b"%d" % number) == b"%d" % number
     wait_for(lambda: descriptors() <= before, "the descriptors to be back")
+
+
+def test_one_peers_flood_leaves_room_for_the_others(lab, rig):
+    tablet = rig.network.admit(lab.lan("library").host("tablet"))
+    # Saving the name again brings the new device to this one, which then lets it in.
+    rig.open_to("echo", "Everyone")
+    with BareTunnel(tablet.host, tablet.config("berlin")) as tunnel, contextlib.ExitStack() as held:
+        tunnel.wait_for_handshake()
+        flood = [held.enter_context(rig.call_echo()) for _ in range(200)]
+        greetings = [call.recv(1) for call in flood]
+        assert greetings.count(b"!") == 64 and greetings.count(b"") == 136
+        with rig.call_echo(tablet.host) as served:
+            assert served.recv(1) == b"!"
 
 
 def test_a_neighbour_cannot_pose_as_an_allowed_device(rig):

@@ -86,6 +86,7 @@ TEST_F(Enforce, ChangesOnlyThePeersThatItAdded) {
       machine.commands,
       ElementsAre("wg show wg0 allowed-ips", "ip -4 -o addr show dev wg0", "iptables-restore --noflush",
                   "iptables -t filter -C FORWARD -j KLV-FWD", "iptables -t filter -C FORWARD -j KLV-ISOLATE",
+                  "iptables -t filter -C INPUT -i wg0 -j KLV-ISOLATE",
                   "iptables -t nat -C POSTROUTING -j KLV-NAT"));
 
   machine.broken = "wg set";

@@ -7,12 +7,16 @@ struct Hook {
   const char* table;
   const char* built_in_chain;
   const char* our_chain;
+  /// Only for what comes in through the tunnel.
+  bool from_tunnel = false;
 };
 
-/// Each is inserted at the top, so the isolation ends up in front of the forwarding.
+/// Each is inserted at the top, so the isolation ends up in front of the forwarding. A device also reaches
+/// the node's own addresses, which it has in every network, and sees only those of its own network.
 constexpr Hook hooks[] = {
     {"filter", "FORWARD", "KLV-FWD"},
     {"filter", "FORWARD", "KLV-ISOLATE"},
+    {"filter", "INPUT", "KLV-ISOLATE", true},
     {"nat", "POSTROUTING", "KLV-NAT"},
 };
 
@@ -81,9 +85,14 @@ class Rules {
   std::string text_;
 };
 
-Result<> ensure_hook(Runner& runner, const Hook& hook) {
-  if (runner.run("iptables", {"-t", hook.table, "-C", hook.built_in_chain, "-j", hook.our_chain})) return {};
-  KLV_TRY(runner.run("iptables", {"-t", hook.table, "-I", hook.built_in_chain, "1", "-j", hook.our_chain}));
+Result<> ensure_hook(Runner& runner, const Config& config, const Hook& hook) {
+  const auto command = [&](std::vector<std::string> words) {
+    if (hook.from_tunnel) words.insert(words.end(), {"-i", config.wg_interface});
+    words.insert(words.end(), {"-j", hook.our_chain});
+    return words;
+  };
+  if (runner.run("iptables", command({"-t", hook.table, "-C", hook.built_in_chain}))) return {};
+  KLV_TRY(runner.run("iptables", command({"-t", hook.table, "-I", hook.built_in_chain, "1"})));
   return {};
 }
 
@@ -98,7 +107,7 @@ std::string firewall_text(const Config& config, std::span<const Desired> network
 
 Result<> apply_firewall(Runner& runner, const Config& config, std::span<const Desired> networks) {
   KLV_TRY(runner.run("iptables-restore", {"--noflush"}, firewall_text(config, networks)));
-  for (const Hook& hook : hooks) KLV_TRY(ensure_hook(runner, hook));
+  for (const Hook& hook : hooks) KLV_TRY(ensure_hook(runner, config, hook));
   return {};
 }
 

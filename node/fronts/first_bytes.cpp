@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/text.h"
+#include "core/proto/http.h"
 
 namespace klv::tls_front {
 
@@ -30,6 +31,17 @@ bool has_method(ByteView head) {
   const std::string_view method = method_and_rest->first;
   return method.size() >= 3 && method.size() <= 7 &&
          std::ranges::all_of(method, [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+std::optional<size_t> body_to_come(ByteView received) {
+  namespace http = proto::http;
+  // The agent reads a longer head only if it happens to come in the right pieces.
+  const size_t end = text_of(received).find("\r\n\r\n");
+  if (end == std::string_view::npos || end + 4 > http::max_head_size) return std::nullopt;
+  http::MessageReader reader;
+  if (!reader.feed(received)) return std::nullopt;
+  reader.discard_body();
+  return reader.body_size();
 }
 
 }  // namespace klv::tls_front

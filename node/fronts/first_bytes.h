@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "core/transport/token.h"
@@ -21,5 +22,9 @@ bool is_for_agent(ByteView head);
 
 /// It begins with a word that a web server would take for a method.
 bool has_method(ByteView head);
+
+/// How many bytes of the body that the head declares are still to come after `received`. Nothing while the
+/// head has not ended, nor for a head that the agent could not read, so that such a request never reaches it.
+std::optional<size_t> body_to_come(ByteView received);
 
 }  // namespace klv::tls_front

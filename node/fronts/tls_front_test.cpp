@@ -1,5 +1,6 @@
 #include "node/fronts/tls_front.h"
 
+#include <regex>
 #include <thread>
 
 #include "core/base/testing/results.h"
@@ -179,11 +180,12 @@ TEST_F(TlsFrontTest, OnlyTheAgentsRequestsPassThroughAndUnchanged) {
   start();
   Bytes body(3 << 20);
   random.fill(body);
-  const std::string request = "PUT /_klv/x HTTP/1.1\r\n\r\n" + std::string(text_of(body));
+  const std::string head = fmt::format("PUT /_klv/x HTTP/1.1\r\nContent-Length: {}\r\n\r\n", body.size());
   TlsClient client = connect();
-  client.write(request);
+  client.write(head);
+  client.write(body);
   client.close();
-  EXPECT_TRUE(client.read_to_end() == request);
+  EXPECT_TRUE(client.read_to_end() == head + std::string(text_of(body)));
 
   const std::pair<std::string_view, std::string_view> others[] = {
       {"GET /_klv HTTP/1.1\r\n\r\n", "404"},
@@ -197,6 +199,36 @@ TEST_F(TlsFrontTest, OnlyTheAgentsRequestsPassThroughAndUnchanged) {
     client = connect();
     client.write(other);
     EXPECT_THAT(client.read_to_end(), StartsWith(fmt::format("HTTP/1.1 {}", status))) << other;
+  }
+}
+
+TEST_F(TlsFrontTest, AnUnfinishedRequestGetsTheSamePageUnderTheAgentsPathsAsElsewhere) {
+  start_agent();
+  start({.web_exchange = 500ms, .pass_through = 2s});
+  const auto requests = [](std::string_view path) {
+    const std::string head = fmt::format("POST {} HTTP/1.1\r\nHost: node.example\r\n", path);
+    std::string full_head = head + "X: ";
+    full_head.resize(16384, 'x');
+    return std::vector<std::string>{
+        head,
+        full_head,
+        head + "Content-Length: 10\r\n\r\n12345",
+        head + "Content-Length: 16777217\r\n\r\n",
+        head + "No colon\r\nContent-Length: 10\r\n\r\n",
+    };
+  };
+  const auto page = [&](const std::string& request) {
+    TlsClient client = connect();
+    client.write(request);
+    static const std::regex date("\r\nDate: [^\r]*");
+    return std::regex_replace(client.read_to_end(), date, "");
+  };
+
+  const std::vector<std::string> agents = requests("/_klv/x"), others = requests("/x");
+  for (size_t i = 0; i < agents.size(); ++i) {
+    const std::string answer = page(agents[i]);
+    EXPECT_THAT(answer, StartsWith("HTTP/1.1 404 Not Found")) << agents[i].substr(0, 60);
+    EXPECT_EQ(answer, page(others[i])) << agents[i].substr(0, 60);
   }
 }
 

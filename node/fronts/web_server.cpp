@@ -23,6 +23,20 @@ Task<> read_head(TlsStream& client, Bytes& head, Duration each_read) {
   }
 }
 
+/// Whether all of the body that the head declared has come, and gone on to the `agent` if there is one. A
+/// client that is silent for longer than one read may wait, or that closes first, never finished its request.
+Task<bool> read_body(TlsStream& client, size_t to_come, TcpStream* agent, Duration each_read,
+                     Instant deadline) {
+  Bytes piece(copy_size);
+  while (to_come > 0) {
+    const size_t count = (co_await client.read_some(piece, std::min(after(each_read), deadline))).value_or(0);
+    if (count == 0) co_return false;
+    if (agent && !co_await agent->write_all(ByteView(piece).first(count), deadline)) co_return false;
+    to_come -= std::min(count, to_come);
+  }
+  co_return true;
+}
+
 Task<Result<>> copy(auto& from, auto& to, Instant deadline) {
   Bytes piece(copy_size);
   while (true) {
@@ -32,25 +46,67 @@ Task<Result<>> copy(auto& from, auto& to, Instant deadline) {
   }
 }
 
-/// A failure here leaves the other direction alone: the agent may have refused the request without reading it
-/// all, and its answer says why.
-Task<> pass_request(TlsStream& client, TcpStream& agent, Instant deadline) {
-  std::ignore = co_await copy(client, agent, deadline);
+/// What the two directions of a pass-through tell each other. Both run on one thread.
+struct Exchange {
+  /// The agent has begun its answer, which then stands, even before the request has ended.
+  bool answered = false;
+  /// The client never finished its request, which the web server answers instead of the agent.
+  bool unfinished = false;
+};
+
+/// A failure after the body leaves the other direction alone: the agent may have refused the request
+/// without reading it all, and its answer says why.
+Task<> pass_request(TlsStream& client, TcpStream& agent, size_t to_come, Duration each_read, Instant deadline,
+                    Exchange& exchange) {
+  const bool finished = co_await read_body(client, to_come, &agent, each_read, deadline);
+  if (!finished && !exchange.answered) {
+    exchange.unfinished = true;
+    agent.readiness().interrupt();
+    co_return;
+  }
+  if (finished) std::ignore = co_await copy(client, agent, deadline);
   agent.shutdown_sending();
 }
 
-Task<> pass_answer(TcpStream& agent, TlsStream& client, Instant deadline) {
-  Result<> passed = co_await copy(agent, client, deadline);
-  if (passed) passed = co_await client.close(deadline);
-  if (passed) co_return;
+/// Stops before it passes on anything of an answer to a request that the client never finished.
+Task<Result<>> copy_answer(TcpStream& agent, TlsStream& client, Instant deadline, Exchange& exchange) {
+  Bytes piece(copy_size);
+  while (true) {
+    const Result<size_t> count = co_await agent.read_some(piece, deadline);
+    if (exchange.unfinished) co_return Result<>();
+    if (KLV_CO_TRY(count) == 0) co_return co_await client.close(deadline);
+    exchange.answered = true;
+    KLV_CO_TRY(co_await client.write_all(ByteView(piece).first(*count), deadline));
+  }
+}
+
+Task<> pass_answer(TcpStream& agent, TlsStream& client, Instant deadline, Exchange& exchange) {
+  if (co_await copy_answer(agent, client, deadline, exchange)) co_return;
   client.tcp().readiness().interrupt();
   agent.readiness().interrupt();
 }
 
-Task<Result<>> pass_through(TlsStream& client, TcpStream& agent, ByteView head, Instant deadline) {
+/// False if the client never finished its request.
+Task<Result<bool>> pass_through(TlsStream& client, TcpStream& agent, ByteView head, size_t to_come,
+                                const Limits& limits, Instant deadline) {
   KLV_CO_TRY(co_await agent.write_all(head, deadline));
-  co_await join(pass_request(client, agent, deadline), pass_answer(agent, client, deadline));
-  co_return Result<>();
+  Exchange exchange;
+  co_await join(pass_request(client, agent, to_come, limits.web_exchange, deadline, exchange),
+                pass_answer(agent, client, deadline, exchange));
+  co_return !exchange.unfinished;
+}
+
+/// Whether the agent had the whole request to answer. If not, the body has been read as far as the client
+/// sent it, and the web server answers.
+Task<Result<bool>> answered_by_agent(TlsStream& client, ByteView received, size_t to_come,
+                                     const transport::SocketAddress& agent, const Limits& limits,
+                                     Instant deadline) {
+  if (tls_front::is_for_agent(received)) {
+    if (auto connection = co_await TcpStream::connect(agent, after(limits.agent_connect)))
+      co_return co_await pass_through(client, *connection, received, to_come, limits, deadline);
+  }
+  co_await read_body(client, to_come, nullptr, limits.web_exchange, deadline);
+  co_return false;
 }
 
 Task<Result<>> send_error_page(TlsStream& client, std::string_view status, Instant deadline) {
@@ -64,15 +120,17 @@ Task<Result<>> serve(TlsStream& client, Bytes received, const transport::SocketA
                      const Limits& limits) {
   co_await read_head(client, received, limits.web_exchange);
   const bool has_method = tls_front::has_method(received);
-  // The agent answers what it does not serve with the 404 page, so a request that the web server would
-  // refuse for its method alone must never reach it: "/_klv/" would stand out from every other path.
-  if (has_method && tls_front::is_for_agent(received)) {
-    auto connection = co_await TcpStream::connect(agent, after(limits.agent_connect));
-    if (connection)
-      co_return co_await pass_through(client, *connection, received, after(limits.pass_through));
+  // The web server takes the body that a whole request declares before it answers. Only such a request
+  // reaches the agent, and only with a method that the web server would take, since the agent answers what
+  // it does not serve with the same 404 page: a prober sees the same bytes, as soon, under "/_klv/" as
+  // elsewhere.
+  if (const auto to_come = has_method ? tls_front::body_to_come(received) : std::nullopt) {
+    const Instant deadline = after(limits.pass_through);
+    if (KLV_CO_TRY(co_await answered_by_agent(client, received, *to_come, agent, limits, deadline)))
+      co_return Result<>();
   }
-  const std::string_view status = has_method ? not_found : bad_request;
-  co_return co_await send_error_page(client, status, after(limits.web_exchange));
+  co_return co_await send_error_page(client, has_method ? not_found : bad_request,
+                                     after(limits.web_exchange));
 }
 
 }  // namespace klv::fallback

@@ -63,27 +63,42 @@ std::optional<std::string_view> requestHead(ByteView received) {
   return text.substr(0, end);
 }
 
+// Bytes are compared as unsigned values: those above 127 are negative as `char`, and a search for one of them
+// in a set of constant characters has been compiled to find nothing in the release build.
+
+bool isLineBreak(uint8_t byte) {
+  return byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r' || byte == 0x85;
+}
+bool isColon(uint8_t byte) { return byte == ':'; }
+/// Latin-1's no-break space among them.
+bool isBlank(uint8_t byte) { return byte == ' ' || byte == '\t' || byte == 0xa0; }
+
+size_t firstWhere(std::string_view text, bool (*wanted)(uint8_t), bool is = true) {
+  const auto found = std::ranges::find_if(text, [&](char c) { return wanted(uint8_t(c)) == is; });
+  return size_t(found - text.begin());
+}
+
 /// Takes the first piece that is not empty off `text`, with the separator behind it.
-std::string_view takePiece(std::string_view& text, std::string_view separators) {
-  text.remove_prefix(std::min(text.find_first_not_of(separators), text.size()));
-  const std::string_view piece = text.substr(0, text.find_first_of(separators));
+std::string_view takePiece(std::string_view& text, bool (*isSeparator)(uint8_t)) {
+  text.remove_prefix(firstWhere(text, isSeparator, false));
+  const std::string_view piece = text.substr(0, firstWhere(text, isSeparator));
   text.remove_prefix(std::min(piece.size() + 1, text.size()));
   return piece;
 }
 
 std::string_view withoutBlanks(std::string_view text) {
-  constexpr std::string_view blanks = " \t\xa0";
-  text.remove_prefix(std::min(text.find_first_not_of(blanks), text.size()));
-  return text.substr(0, text.find_last_not_of(blanks) + 1);
+  text.remove_prefix(firstWhere(text, isBlank, false));
+  while (!text.empty() && isBlank(uint8_t(text.back()))) text.remove_suffix(1);
+  return text;
 }
 
 std::optional<std::string> hostHeader(std::string_view head) {
   while (!head.empty()) {
-    std::string_view line = takePiece(head, "\n\v\f\r\x85");
-    const std::string_view field = takePiece(line, ":");
+    std::string_view line = takePiece(head, isLineBreak);
+    const std::string_view field = takePiece(line, isColon);
     if (line.empty() || !equals_ignoring_case(withoutBlanks(field), "host")) continue;
     std::string_view value = withoutBlanks(line);
-    return to_lower(takePiece(value, ":"));
+    return to_lower(takePiece(value, isColon));
   }
   return std::nullopt;
 }

@@ -20,6 +20,9 @@ TEST(Head, FindsTheHostOfARequest) {
       {"GET / HTTP/1.1\r\nHost:\r\n::Host: :wiki\r\n\r\n", "wiki"},
       {"GET / HTTP/1.1\r\nHost:  \r\n\r\n", ""},
       {"GET / HTTP/1.1\r\nHost: [::1]:80\r\n\r\n", "["},
+      // A line ends at Latin-1's next line, 0x85, too.
+      {"GET / HTTP/1.1\r\nHost:\x85wiki\r\n\r\n", std::nullopt},
+      {"GET / HTTP/1.1\r\nHost: \xa0\xe9\xa0\r\n\r\n", "\xe9"},
       {"GET / HTTP/1.1\r\nHost: wiki\r\n", std::nullopt, false},
       {"POST / HTTP/1.0\r\n\r\nHost: in-the-body\r\n\r\n", std::nullopt},
       {"", std::nullopt, false},

@@ -97,7 +97,8 @@ awaitable<Bytes> readHead(std::shared_ptr<Relay> relay, std::chrono::millisecond
 /// All of it but `call` runs on its thread.
 class RelayServer::Loop {
  public:
-  explicit Loop(std::chrono::milliseconds headTimeout) : headTimeout_(headTimeout) {}
+  Loop(std::chrono::milliseconds headTimeout, size_t connectionsPerPeer)
+      : headTimeout_(headTimeout), connectionsPerPeer_(connectionsPerPeer) {}
   ~Loop() { context_.stop(); }
 
   auto call(std::invocable auto work) {
@@ -132,27 +133,34 @@ class RelayServer::Loop {
     while (tcp::acceptor* open = listener.lock().get()) {
       tcp::endpoint from;
       auto [error, socket] = co_await open->async_accept(from, outcome);
-      if (!error) {
-        spawn(serve(std::move(socket), Ipv4(from.address().to_v4().to_uint()), port));
-      } else {
+      if (error) {
         // Out of descriptors, most likely. The peer waits in the backlog meanwhile.
         co_await asio::steady_timer(context_, 100ms).async_wait(outcome);
+        continue;
+      }
+      // One beyond its peer's share is closed at once, with nothing read or sent.
+      const Ipv4 address(from.address().to_v4().to_uint());
+      if (connectionsOf_[address] < connectionsPerPeer_) {
+        spawn(serve(track(std::make_unique<Relay>(std::move(socket), address, port))));
       }
     }
   }
 
-  /// It is in `relays_` for as long as it lives.
+  /// It is in `relays_`, and counts for its peer, for as long as it lives.
   std::shared_ptr<Relay> track(std::unique_ptr<Relay> relay) {
     relays_.insert(relay.get());
+    ++connectionsOf_[relay->address];
     return {relay.release(), [this](Relay* ended) {
               relays_.erase(ended);
+              if (--connectionsOf_[ended->address] == 0) connectionsOf_.erase(ended->address);
               delete ended;
             }};
   }
 
-  awaitable<void> serve(tcp::socket socket, Ipv4 from, uint16_t port) {
-    const auto relay = track(std::make_unique<Relay>(std::move(socket), from, port));
+  awaitable<void> serve(std::shared_ptr<Relay> relay) {
     if (!relay->isAllowedBy(routes_)) co_return;
+    const Ipv4 from = relay->address;
+    const uint16_t port = relay->port;
 
     // A name that has the port to itself may speak any protocol, even one in which the app speaks first.
     Bytes head;
@@ -186,9 +194,11 @@ class RelayServer::Loop {
   }
 
   const std::chrono::milliseconds headTimeout_;
+  const size_t connectionsPerPeer_;
   RouteTable routes_;
   /// Before the context, which takes the remaining tasks and their relays with it.
   std::set<Relay*> relays_;
+  std::map<Ipv4, size_t> connectionsOf_;
   asio::io_context context_{1};
   asio::executor_work_guard<asio::io_context::executor_type> keepRunning_{context_.get_executor()};
   /// Makes Asio open its own descriptors now, where a failure is reported.
@@ -197,8 +207,10 @@ class RelayServer::Loop {
   std::jthread thread_{[this] { context_.run(); }};
 };
 
-Result<std::unique_ptr<RelayServer>> RelayServer::start(std::chrono::milliseconds headTimeout) try {
-  return std::unique_ptr<RelayServer>(new RelayServer(std::make_unique<Loop>(headTimeout)));
+Result<std::unique_ptr<RelayServer>> RelayServer::start(std::chrono::milliseconds headTimeout,
+                                                        size_t connectionsPerPeer) try {
+  return std::unique_ptr<RelayServer>(
+      new RelayServer(std::make_unique<Loop>(headTimeout, connectionsPerPeer)));
 } catch (const std::runtime_error& error) {
   return fail("{}", error.what());
 }

@@ -13,9 +13,10 @@ namespace klv::app {
 /// that is refused is sent no byte. Dropping the server closes everything.
 class RelayServer {
  public:
-  /// On a port that several names share, a peer has `headTimeout` to say which one it wants.
+  /// On a port that several names share, a peer has `headTimeout` to say which one it wants. A peer holds at
+  /// most `connectionsPerPeer` on all ports together, so that nobody can use up the app's descriptors.
   static Result<std::unique_ptr<RelayServer>> start(
-      std::chrono::milliseconds headTimeout = std::chrono::seconds(10));
+      std::chrono::milliseconds headTimeout = std::chrono::seconds(10), size_t connectionsPerPeer = 64);
   ~RelayServer();
 
   /// By the time that it returns, every listener and connection that `routes` no longer allows is closed.

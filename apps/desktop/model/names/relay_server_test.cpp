@@ -17,10 +17,11 @@ std::string request(const std::string& host) { return "GET / HTTP/1.1\r\nHost: "
 /// With a head timeout that no test outlasts, so that whatever is closed was closed for its own reason.
 class Relays : public ::testing::Test {
  protected:
-  void serve(std::vector<NameRoute> routes, std::chrono::milliseconds headTimeout = 1h) {
+  void serve(std::vector<NameRoute> routes, std::chrono::milliseconds headTimeout = 1h,
+             size_t connectionsPerPeer = 64) {
     Listener front;
     port = front.port;
-    server = *RelayServer::start(headTimeout);
+    server = *RelayServer::start(headTimeout, connectionsPerPeer);
     server->setRoutes({{port, std::move(routes)}});
     ASSERT_TRUE(server->adopt(port, std::move(front.socket)));
   }
@@ -87,6 +88,31 @@ TEST_F(Relays, TheDeadlineIsOnTheHeadAlone) {
   EXPECT_TRUE(Stream(port, ann).send("GET / HT").ends());
   app.send("late");
   EXPECT_EQ(prompt.receive(4), "late");
+}
+
+TEST_F(Relays, APeerThatHoldsItsShareOfConnectionsCrowdsOutNobodyElse) {
+  serve({wikiRoute}, 1h, 4);
+  std::vector<Stream> crowd, apps;
+  for (int i = 0; i < 4; ++i) {
+    crowd.emplace_back(port, ann).send("hold");
+    apps.push_back(wiki.accept());
+  }
+  for (int i = 0; i < 50; ++i) EXPECT_TRUE(Stream(port, ann).ends());
+  EXPECT_FALSE(wiki.hasCaller());
+
+  const Stream other(port, bob);
+  wiki.accept().send("served");
+  EXPECT_EQ(other.receive(6), "served");
+
+  // Once one of its relays has ended, the peer has room for another.
+  crowd.pop_back();
+  apps.pop_back();
+  std::optional<Stream> again;
+  EXPECT_TRUE(eventually([&] {
+    if (wiki.hasCaller()) return true;
+    again.emplace(port, ann);
+    return false;
+  }));
 }
 
 TEST_F(Relays, ARevocationReachesOpenRelaysAndHeadsUnderWay) {
