@@ -7,6 +7,7 @@ from types import SimpleNamespace
 
 import pytest
 
+from lab import wait_for
 from lab.desktop import Session
 from lab.network import Network, call
 from lab.node_install import wait_for_node, wait_until_serving
@@ -181,7 +182,11 @@ def test_traffic_follows_the_chosen_server_and_moves_back_when_that_is_removed(h
 
 def test_a_host_alias_of_the_ssh_configuration_is_installed_at_its_address(home, lab):
     ann, stockholm = home.ann, lab.server("stockholm")
-    config = f"Host box\n  HostName {stockholm.address}\n  User root\n  IdentityFile {ann.key}\n"
+    # On another port, the confirmed key is known by the address and the port.
+    stockholm.write("/etc/ssh/sshd_config.d/port.conf", "Port 2222\n")
+    stockholm.run("systemctl restart ssh")
+    wait_for(lambda: stockholm.succeeds("ss -Hltn 'sport = :2222' | grep -q ."), "sshd on port 2222")
+    config = f"Host box\n  HostName {stockholm.address}\n  Port 2222\n  User root\n  IdentityFile {ann.key}\n"
     ann.session.run("tee", f"{ann.session.home}/.ssh/config", input=config)
     try:
         ann.add_server(stockholm, "SE", alias="box")
