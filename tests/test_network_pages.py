@@ -7,6 +7,7 @@ from types import SimpleNamespace
 
 import pytest
 
+from lab import wait_for
 from lab.desktop import Session
 from lab.network import Network, call
 from lab.node_install import wait_for_node, wait_until_serving
@@ -37,10 +38,17 @@ class Owner(Windows):
         self.type("Your name", "Ann")
         self.click("Create Network")
         self.phrase = self._write_down_the_recovery_key()
-        (file,) = machine.path(f"{self.session.home}/.local/share/Kalvoren/networks").glob("*.json")
-        stored = json.loads(file.read_text())
-        self.id = stored["network_id"]
-        self.subnet = call("summary", kind=stored["kind"], copy=stored["copy"])["subnet"]
+        self.id = self._stored()["network_id"]
+        self.subnet = self.summary()["subnet"]
+
+    def _stored(self):
+        (file,) = self.session.machine.path(f"{self.session.home}/.local/share/Kalvoren/networks").glob("*.json")
+        return json.loads(file.read_text())
+
+    def summary(self):
+        """Of the network as the app has stored it."""
+        stored = self._stored()
+        return call("summary", kind=stored["kind"], copy=stored["copy"])
 
     def _write_down_the_recovery_key(self):
         self.wait_for_text("Write these 24 words")
@@ -59,14 +67,18 @@ class Owner(Windows):
         for name in "Status", section, *rows:
             self.click(name)
 
-    def add_server(self, server, country, password=None):
-        """Returns the progress text that the window showed while each connection was held up."""
+    def add_server(self, server, country, password=None, alias=None):
+        """Returns the progress text that the window showed while each connection was held up. `alias` is a Host
+        of ~/.ssh/config that gives the server's address and the key."""
         self.go("Servers", "Add a Server…")
-        self.type("Address", server.address)
+        self.type("Address", alias or server.address)
         if password:
             self.type("User", "admin")
             self.click("Password")
             self.type("Password", password, near="About the server")
+        elif alias:
+            assert self.control("Key file")["value"] == self.key
+            assert self.sees(f"{alias} is {server.address} in ~/.ssh/config.")
         else:
             self.type("Key file", self.key)
         self.type("Name in the network", server.name)
@@ -166,6 +178,22 @@ def test_traffic_follows_the_chosen_server_and_moves_back_when_that_is_removed(h
     ann.session.machine.wait_until_seen_as(home.berlin.address)
     ann.click("VPN")
     ann.session.machine.wait_until_seen_as(home.lan.address)
+
+
+def test_a_host_alias_of_the_ssh_configuration_is_installed_at_its_address(home, lab):
+    ann, stockholm = home.ann, lab.server("stockholm")
+    # On another port, the confirmed key is known by the address and the port.
+    stockholm.write("/etc/ssh/sshd_config.d/port.conf", "Port 2222\n")
+    stockholm.run("systemctl restart ssh")
+    wait_for(lambda: stockholm.succeeds("ss -Hltn 'sport = :2222' | grep -q ."), "sshd on port 2222")
+    config = f"Host box\n  HostName {stockholm.address}\n  Port 2222\n  User root\n  IdentityFile {ann.key}\n"
+    ann.session.run("tee", f"{ann.session.home}/.ssh/config", input=config)
+    try:
+        ann.add_server(stockholm, "SE", alias="box")
+    finally:
+        ann.session.run("rm", f"{ann.session.home}/.ssh/config")
+    (node,) = [node for node in ann.summary()["nodes"] if node["name"] == "stockholm"]
+    assert node["endpoints"] and all(stockholm.address in endpoint for endpoint in node["endpoints"])
 
 
 def test_a_guests_next_device_is_a_guest_with_the_same_limits(home):

@@ -9,6 +9,7 @@ import pytest
 from lab import wait_for
 from lab.desktop import Session
 from lab.network import Refused
+from lab.waiting import PATIENCE
 
 PASSWORD = "it's $ecret"
 
@@ -227,3 +228,92 @@ def test_no_secret_is_in_a_file_a_log_or_a_command_line(rig):
     word_runs = [" ".join(words) for words in zip(*(created["phrase"].split()[start:] for start in range(3)))]
     for secret, (place, text) in itertools.product([*keys, *word_runs, created["root_code"], PASSWORD], traces.items()):
         assert secret not in text, place
+
+
+def sudo_user(server):
+    server.add_user("admin", PASSWORD)
+    server.write("/etc/sudoers.d/admin", "admin ALL=(ALL) NOPASSWD: ALL\n", 0o440)
+
+
+def test_only_the_confirmed_key_is_trusted_and_the_server_is_lent_nothing(rig, lab):
+    ann, server = rig.ann, lab.server("four")
+    # Every session on the server notes whether the user's agent reached it.
+    server.write("/root/.ssh/rc", 'echo "${SSH_AUTH_SOCK:-none}" >>/run/agents\n')
+
+    def agents():
+        return server.read("/run/agents").split()
+
+    def ran_here():
+        return ann.run("test", "-e", f"{ann.home}/ran", check=False).returncode == 0
+
+    # The system vouches for whatever key the server has; the user forwards an agent that holds a key, and
+    # runs a command here on every connection.
+    ann.machine.write("/etc/ssh/real_key", ann.output("ssh-keyscan", "-t", "ed25519", server.address))
+    ann.machine.write("/usr/local/bin/vouch", "#!/bin/sh\ncat /etc/ssh/real_key\n", 0o755)
+    ann.machine.write("/etc/ssh/ssh_config", "Host *\n  KnownHostsCommand /usr/local/bin/vouch\n  VerifyHostKeyDNS yes\n")
+    ann.run("tee", f"{ann.home}/.ssh/config", input="ForwardAgent yes\nPermitLocalCommand yes\nLocalCommand touch ~/ran\n")
+    ann.env["SSH_AUTH_SOCK"] = f"{ann.env['XDG_RUNTIME_DIR']}/agent"
+    agent = ann.spawn("ssh-agent", "-D", "-a", ann.env["SSH_AUTH_SOCK"])
+    agent.wait_until(lambda: ann.run("ssh-add", f"{ann.home}/.ssh/lab", check=False).returncode == 0, "the agent")
+    ann.restart()
+    try:
+        # A key of another server, as if someone stood in this one's place.
+        other_key = ann.output("ssh-keyscan", "-t", "ed25519", rig.one.address).split(maxsplit=1)[1]
+        with refused(r"^The server's host key changed since you confirmed it\. Stopped for safety\.$"):
+            ann.app.call("net.add_server", host=server.address, host_key=f"{server.address} {other_key}", key=rig.key)
+        assert not server.succeeds("test -e /run/agents")
+
+        ann.app.add_server(server, key=rig.key)
+        assert set(agents()) == {"none"} and not ran_here()
+        # The same configuration lends the agent to any other connection.
+        ann.run("ssh", "-i", rig.key, f"root@{server.address}", "true")
+        assert agents()[-1].startswith("/tmp/ssh-") and ran_here()
+    finally:
+        ann.machine.run("rm", "/etc/ssh/ssh_config", f"{ann.home}/.ssh/config", f"{ann.home}/ran", check=False)
+        agent.kill()
+        del ann.env["SSH_AUTH_SOCK"]
+        ann.restart()
+
+
+def test_a_password_login_works_where_the_temporary_folder_is_noexec(rig, lab):
+    ann, server = rig.ann, lab.server("five")
+    sudo_user(server)
+    ann.machine.run("mount", "-t", "tmpfs", "-o", "noexec,mode=1777", "tmpfs", ann.env["TMPDIR"])
+    try:
+        ann.app.add_server(server, user="admin", password=PASSWORD)
+    finally:
+        ann.machine.run("umount", ann.env["TMPDIR"])
+    assert ann.output("ls -A $XDG_RUNTIME_DIR | grep klv-ssh", check=False) == ""
+
+
+def test_a_step_that_runs_out_of_time_ends_on_the_server_too_and_what_it_prints_is_text(rig, lab):
+    ann, server = rig.ann, lab.server("six")
+    host_key = ann.app.call("net.host_key", host=server.address)
+    fields = dict(host=server.address, host_key=host_key, name="six", key=rig.key)
+    uname = "/usr/local/sbin/uname"
+
+    def machine_type(script):
+        # Logging in runs uname too, for the message of the day.
+        server.write(uname, f'#!/bin/sh\n[ "$*" = -m ] || exec /usr/bin/uname "$@"\n{script}\n', 0o755)
+
+    machine_type(r"printf '\033]0;owned\007\033[2J\033[31marm\342\200\256\033[0m64\r\n'")
+    with refused(r"^The server is arm64; this build ships klv-node for x86_64 only\.$"):
+        ann.app.call("net.add_server", **fields)
+
+    machine_type("sleep 1000")
+    hanging = ann.app.start("net.add_server", **fields)
+    wait_for(lambda: server.succeeds("pgrep --full 'slee[p] 1000'"), "uname to hang")
+    ann.app.call("clock.skip", seconds=60)
+    with refused(r"^Checking the server ran out of time after 60 seconds and was stopped\.$"):
+        hanging.result(PATIENCE)
+    wait_for(lambda: not server.succeeds("pgrep --full 'slee[p] 1000|sshd: roo[t]'"), "the step to end on the server")
+
+    # Another installation is still setting the node up there.
+    server.run("rm", uname)
+    server.spawn("flock", "/run/lock/klv-node.install", "sleep", "1000")
+    wait_for(lambda: server.succeeds("pgrep --full 'slee[p] 1000'"), "the other installation")
+    with refused(r"^Another installation is still running on this server\. Try again once it has ended\.$"):
+        ann.app.call("net.add_server", **fields)
+    server.run("pkill --full 'slee[p] 1000'")
+    assert "klv" not in server.output("ls /tmp | grep -v systemd-private", check=False)
+    assert "six" not in ann.app.call("net.state")["nodes"]

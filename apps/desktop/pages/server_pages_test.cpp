@@ -140,12 +140,30 @@ TEST_F(ServerPages, TheFormFillsItselfFromTheTunnelAndTheSSHConfiguration) {
 
   ASSERT_TRUE(screen.type("Address", " box "));
   EXPECT_EQ(screen.control("User")->value, "bob");
+  ASSERT_TRUE(screen.type("Address", "vpn"));
+  EXPECT_TRUE(screen.sees("vpn is " + host + " in ~/.ssh/config."));
+  ASSERT_TRUE(screen.type("Address", "box"));
+  EXPECT_FALSE(screen.sees("in ~/.ssh/config."));
 
   ASSERT_TRUE(screen.type("Address", " ") && screen.click("Continue"));
   settle();
   EXPECT_EQ(net->error.value(), "That isn't an IP address or host name.");
   ASSERT_TRUE(screen.click("Password"));
   EXPECT_FALSE(screen.control("Continue")->enabled);
+}
+
+TEST_F(ServerPages, AnAliasIsReachedAtTheAddressThatTheSSHConfigurationGivesIt) {
+  fs::create_directory(folder / ".ssh");
+  testing::must(write_atomic(folder / ".ssh/config", "Host box\n  HostName %h.example.org\n  Port 2222\n"));
+  const ServerForm fields;
+  fields.host.set(" box");
+  EXPECT_TRUE(fields.applySSHConfig());
+  EXPECT_EQ(fields.target(), (SSHTarget{.host = "box.example.org", .port = 2222}));
+  EXPECT_EQ(fields.details().name, " box");
+
+  fields.host.set("other");
+  EXPECT_FALSE(fields.applySSHConfig());
+  EXPECT_EQ(fields.target().host, "other");
 }
 
 TEST_F(ServerPages, TheLoginHoldsOnlyWhatTheChosenMethodUses) {

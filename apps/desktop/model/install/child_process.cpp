@@ -7,7 +7,7 @@
 
 namespace klv::app {
 
-QCoro::Task<Result<ChildProcess::Outcome>> run(ChildProcess child) {
+QCoro::Task<Result<ChildProcess::Outcome>> run(ChildProcess child, Clock& clock) {
   constexpr auto timeToObey = 5s;
 
   // The coroutine goes on from inside the process's signal, where the object must not be deleted.
@@ -18,11 +18,15 @@ QCoro::Task<Result<ChildProcess::Outcome>> run(ChildProcess child) {
   process->write(child.input);
   process->closeWriteChannel();
 
-  const Timer terminate = systemClock().after(child.timeLimit, [&] { process->terminate(); });
-  const Timer kill = systemClock().after(child.timeLimit + timeToObey, [&] { process->kill(); });
+  bool timedOut = false;
+  const Timer terminate = clock.after(child.timeLimit, [&] {
+    timedOut = true;
+    process->terminate();
+  });
+  const Timer kill = clock.after(child.timeLimit + timeToObey, [&] { process->kill(); });
   co_await qCoro(process.get(), &QProcess::finished);
   co_return ChildProcess::Outcome{process->exitCode(), QString::fromUtf8(process->readAllStandardOutput()),
-                                  QString::fromUtf8(process->readAllStandardError())};
+                                  QString::fromUtf8(process->readAllStandardError()), timedOut};
 }
 
 }  // namespace klv::app

@@ -5,6 +5,7 @@
 
 #include <QCoro/Task>
 
+#include "apps/desktop/support/clock.h"
 #include "core/base/result.h"
 
 namespace klv::app {
@@ -23,10 +24,12 @@ struct ChildProcess {
     int status = 0;
     QString out;
     QString err;
+    /// It was ended for outliving its limit.
+    bool timedOut = false;
   };
 };
 
-/// Fails only when the program cannot be started. A child that outlives its limit is terminated.
-QCoro::Task<Result<ChildProcess::Outcome>> run(ChildProcess child);
+/// Fails only when the program cannot be started. A child that outlives its limit, on `clock`, is terminated.
+QCoro::Task<Result<ChildProcess::Outcome>> run(ChildProcess child, Clock& clock = systemClock());
 
 }  // namespace klv::app

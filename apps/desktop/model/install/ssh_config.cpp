@@ -40,6 +40,21 @@ std::vector<Block> blocksOf(const QString& text) {
   return blocks;
 }
 
+/// The two tokens that the client allows in a HostName.
+QString expanded(const QString& name, const QString& host) {
+  QString result;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const bool token = name[i] == '%' && i + 1 < name.size();
+    if (token && name[i + 1] == 'h') {
+      result += host;
+    } else {
+      result += name[token ? i + 1 : i];
+    }
+    if (token) ++i;
+  }
+  return result;
+}
+
 }  // namespace
 
 std::optional<Entry> entry(const QString& host, const std::optional<QString>& text) {
@@ -50,7 +65,8 @@ std::optional<Entry> entry(const QString& host, const std::optional<QString>& te
 
     bool isNumber = false;
     const int port = options["port"].value_or("").toInt(&isNumber);
-    return Entry{options["user"], isNumber ? std::optional(port) : std::nullopt, options["identityfile"]};
+    return Entry{options["user"], isNumber ? std::optional(port) : std::nullopt, options["identityfile"],
+                 options["hostname"].transform([&](const QString& name) { return expanded(name, host); })};
   }
   return std::nullopt;
 }

@@ -12,6 +12,8 @@ struct Entry {
   std::optional<int> port;
   /// As written, perhaps with a tilde.
   std::optional<QString> identityFile;
+  /// Where the client really connects, with "%h" filled in.
+  std::optional<QString> hostName;
 
   bool operator==(const Entry&) const = default;
 };

@@ -13,6 +13,9 @@ namespace {
 constexpr const char* installedProgram = "/usr/local/bin/klv-node";
 constexpr const char* uploadedProgram = "/klv-node";
 constexpr const char* uploadedObfuscation = "/obfs.conf";
+/// Held while a node is set up, so that a second installation never runs beside one still going on.
+constexpr const char* setUpLock = "/run/lock/klv-node.install";
+constexpr int lockHeld = 75;
 
 bool needsSudo(const SSHTarget& target) { return target.user != "root"; }
 
@@ -31,11 +34,14 @@ std::optional<QString> preferredKeyLine(const QString& scan) {
 }
 
 QCoro::Task<Result<>> checkServer(const SSHSession& session, const SSHTarget& target) {
-  const QString machine = KLV_CO_TRY(co_await session.ssh("uname -m")).trimmed();
+  const Step checking{tr("Checking the server")};
+  const QString machine = printable(KLV_CO_TRY(co_await session.ssh("uname -m", checking))).trimmed();
   if (machine != "x86_64")
     co_return failure(tr("The server is %@; this build ships klv-node for x86_64 only.", machine));
-  if (needsSudo(target) && !co_await session.ssh("sudo -n true"))
-    co_return failure(tr("%@ needs passwordless sudo (or log in as root).", target.user));
+  if (needsSudo(target)) {
+    const QString noSudo = tr("%@ needs passwordless sudo (or log in as root).", target.user);
+    KLV_CO_TRY(co_await session.ssh("sudo -n true", {checking.name, checking.timeLimit, noSudo}));
+  }
   co_return {};
 }
 
@@ -43,13 +49,20 @@ QCoro::Task<Result<>> checkServer(const SSHSession& session, const SSHTarget& ta
 QCoro::Task<Result<QString>> uploadAndSetUp(const SSHSession& session, const SSHTarget& target,
                                             const Options& options, const QString& folder,
                                             const Progress& progress) {
-  KLV_CO_TRY(co_await session.scp(options.binary, folder + uploadedProgram));
+  const Step uploading{tr("Uploading klv-node"), 300s};
+  KLV_CO_TRY(co_await session.scp(options.binary, folder + uploadedProgram, uploading));
   if (options.obfuscation) {
     const QString file = KLV_CO_TRY(session.writeFile("obfs.conf", *options.obfuscation));
-    KLV_CO_TRY(co_await session.scp(file, folder + uploadedObfuscation));
+    KLV_CO_TRY(co_await session.scp(file, folder + uploadedObfuscation, uploading));
   }
   progress(tr("Setting up the node…"));
-  co_return co_await session.ssh(setUpCommand(target, options, folder), {}, 300s);
+  const auto setUp = KLV_CO_TRY(
+      co_await session.outcomeOf(setUpCommand(target, options, folder), {tr("Setting up the node"), 300s}));
+  if (setUp.status == lockHeld)
+    co_return failure(
+        tr("Another installation is still running on this server. Try again once it has ended."));
+  if (setUp.status != 0) co_return failure(explain(setUp.err, setUp.status));
+  co_return setUp.out;
 }
 
 }  // namespace
@@ -70,24 +83,24 @@ QCoro::Task<Result<HostKey>> hostKey(SSHTarget target) {
 }
 
 QCoro::Task<Result<QJsonObject>> install(SSHTarget target, HostKey hostKey, Options options,
-                                         Progress progress) {
-  const SSHSession session = KLV_CO_TRY(SSHSession::open(target, hostKey));
+                                         Progress progress, Clock& clock) {
+  const SSHSession session = KLV_CO_TRY(SSHSession::open(target, hostKey, clock));
   progress(tr("Checking the server…"));
   KLV_CO_TRY(co_await checkServer(session, target));
 
   progress(tr("Uploading klv-node…"));
   // Nobody else on the server may read the parameters, or swap the program that root is about to run.
   const QString folder = "/tmp/klv-node." + QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
-  KLV_CO_TRY(co_await session.ssh("mkdir -m 0700 " + folder));
+  KLV_CO_TRY(co_await session.ssh("mkdir -m 0700 " + folder, {tr("Uploading klv-node")}));
   const auto output = co_await uploadAndSetUp(session, target, options, folder, progress);
-  if (!output) co_await session.ssh("rm -rf " + folder);
+  if (!output) co_await session.ssh("rm -rf " + folder, {tr("Uploading klv-node")});
   co_return nodeDescription(KLV_CO_TRY(output));
 }
 
-QCoro::Task<Result<>> importLog(SSHTarget target, HostKey hostKey, QByteArray log) {
-  const SSHSession session = KLV_CO_TRY(SSHSession::open(target, hostKey));
-  KLV_CO_TRY(
-      co_await session.ssh(asRoot(target, QString(installedProgram) + " agent import -"), std::move(log)));
+QCoro::Task<Result<>> importLog(SSHTarget target, HostKey hostKey, QByteArray log, Clock& clock) {
+  const SSHSession session = KLV_CO_TRY(SSHSession::open(target, hostKey, clock));
+  const QString command = asRoot(target, QString(installedProgram) + " agent import -");
+  KLV_CO_TRY(co_await session.ssh(command, {tr("Sending the network to the node")}, std::move(log)));
   co_return {};
 }
 
@@ -106,8 +119,10 @@ QString setUpCommand(const SSHTarget& target, const Options& options, const QStr
   if (options.obfuscation) pass("--obfs-file", folder + uploadedObfuscation);
 
   const QString copy = "install -m 0755 " + folder + uploadedProgram + ' ' + installedProgram;
-  // Not "status", which zsh keeps for itself.
-  return asRoot(target, copy) + " && " + asRoot(target, init.join(' ')) + "; outcome=$?; rm -rf " + folder +
+  // Not "status", which zsh keeps for itself. The lock is flock's own, so that nothing that init starts keeps
+  // it.
+  const QString locked = QString("flock -n -o -E %1 %2 ").arg(lockHeld).arg(setUpLock) + init.join(' ');
+  return asRoot(target, copy) + " && " + asRoot(target, locked) + "; outcome=$?; rm -rf " + folder +
          "; exit $outcome";
 }
 
@@ -117,7 +132,7 @@ Result<QJsonObject> nodeDescription(const QString& output) {
     QJsonObject object = QJsonDocument::fromJson(line->toUtf8()).object();
     if (line->startsWith('{') && object.contains("node_key")) return object;
   }
-  return failure(tr("klv-node init printed no node description:\n%@", outputTail(output)));
+  return failure(tr("klv-node init printed no node description:\n%@", outputTail(printable(output))));
 }
 
 }  // namespace klv::app::SSHInstaller

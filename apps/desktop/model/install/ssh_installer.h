@@ -6,6 +6,7 @@
 #include <QCoro/Task>
 
 #include "apps/desktop/model/install/ssh_target.h"
+#include "apps/desktop/support/clock.h"
 
 /// Makes a Linux host a node, through the system's OpenSSH programs. Every failure is a sentence to show.
 namespace klv::app::SSHInstaller {
@@ -32,11 +33,13 @@ using Progress = std::function<void(const QString&)>;
 QCoro::Task<Result<HostKey>> hostKey(SSHTarget target);
 
 /// Uploads the program and runs its set-up. Gives the description that the node printed.
+/// The steps' time limits run on `clock`.
 QCoro::Task<Result<QJsonObject>> install(SSHTarget target, HostKey hostKey, Options options,
-                                         Progress progress);
+                                         Progress progress, Clock& clock = systemClock());
 
 /// `log` is the file form of the network's log.
-QCoro::Task<Result<>> importLog(SSHTarget target, HostKey hostKey, QByteArray log);
+QCoro::Task<Result<>> importLog(SSHTarget target, HostKey hostKey, QByteArray log,
+                                Clock& clock = systemClock());
 
 /// The remote command that installs what was uploaded to `folder`, sets the node up and removes the folder.
 QString setUpCommand(const SSHTarget& target, const Options& options, const QString& folder);

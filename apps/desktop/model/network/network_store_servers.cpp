@@ -23,7 +23,7 @@ QCoro::Task<bool> NetworkStore::addServer(SSHTarget target, HostKey hostKey, Ser
     const auto log = QByteArray::fromBase64Encoding(stored_.copy.value_or("").toLatin1(),
                                                     QByteArray::AbortOnBase64DecodingErrors);
     if (!log || log.decoded.isEmpty()) co_return failure(tr("no log"));
-    KLV_CO_TRY(co_await SSHInstaller::importLog(target, hostKey, log.decoded));
+    KLV_CO_TRY(co_await SSHInstaller::importLog(target, hostKey, log.decoded, services_->clock));
     co_await refreshTunnel();
     co_return {};
   });
@@ -48,8 +48,8 @@ NetworkStore::Reply NetworkStore::installNode(SSHTarget target, HostKey hostKey,
       KLV_CO_TRY(co_await NetCore::run({{"op", "public_code"}, {"secret", adminSecret}}, services_->core));
   options.operatorKey = admin["public"].toString();
 
-  co_return co_await SSHInstaller::install(target, hostKey, options,
-                                           [this](const QString& step) { busy = step; });
+  co_return co_await SSHInstaller::install(
+      target, hostKey, options, [this](const QString& step) { busy = step; }, services_->clock);
 }
 
 QCoro::Task<bool> NetworkStore::removeNode(const NetSummary::Node& node) {

@@ -21,13 +21,18 @@ View serverSection(const ServerForm& fields) {
     return label("wand.and.stars",
                  [sources] { return tr("Filled in from %@. Check and continue.", sources()); });
   };
+  const auto aliasNote = [typed = fields.host](Live<QString> resolved) {
+    return label("arrow.right",
+                 [=] { return tr("%@ is %@ in ~/.ssh/config.", typed->trimmed(), resolved()); });
+  };
   return section(tr("Server"),
                  {
                      labeled(tr("Address"), textField(address, tr("IP address or host name"))),
                      labeled(tr("User"), textField(fields.user, "root")),
                      labeled(tr("Port"), textField(fields.port, "22")),
                  })
-      .footer(column({explanation, with(fields.prefilledFrom, prefillNote)}, 4));
+      .footer(
+          column({explanation, with(fields.address, aliasNote), with(fields.prefilledFrom, prefillNote)}, 4));
 }
 
 View loginSection(const ServerForm& fields) {

@@ -23,7 +23,10 @@ QString ServerForm::defaultKeyPath() {
 }
 
 bool ServerForm::applySSHConfig() const {
-  const auto entry = SSHConfig::entry(host->trimmed());
+  const QString typed = host->trimmed();
+  const auto entry = SSHConfig::entry(typed);
+  const bool isAlias = entry && entry->hostName && *entry->hostName != typed;
+  address.set(isAlias ? entry->hostName : std::nullopt);
   if (!entry) return false;
   if (entry->user) user.set(*entry->user);
   if (entry->port) port.set(QString::number(*entry->port));
@@ -51,7 +54,7 @@ bool ServerForm::isComplete() const {
 }
 
 SSHTarget ServerForm::target() const {
-  SSHTarget login{.host = host->trimmed(), .user = user(), .port = portNumber(port())};
+  SSHTarget login{.host = address().value_or(host->trimmed()), .user = user(), .port = portNumber(port())};
   if (auth() == AuthKind::password) {
     login.password = password();
   } else if (!keyPath->isEmpty()) {

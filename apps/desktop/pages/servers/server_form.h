@@ -24,6 +24,9 @@ struct ServerForm {
 
   /// Where `prefill` took the values from.
   kit::State<std::optional<QString>> prefilledFrom;
+  /// Where the SSH configuration sends `host`, when it is an alias: the host key, the login and the node's
+  /// public address are that one's.
+  kit::State<std::optional<QString>> address;
 
   /// The usual key file, if the user has one.
   static QString defaultKeyPath();
