@@ -15,13 +15,15 @@ void offer(ByteView packet) {
   NameAnswers names;
   names.set_table(config::NamesTable::parse("wiki=10.0.0.7"));
   std::vector<Bytes> replies;
-  names.intercept(packet, replies);
+  const auto segment = Segment::of(packet);
+  if (segment) names.intercept(*segment, replies);
   for (const Bytes& reply : replies) {
     if (!dns::Message::parse(Segment::of(reply).value().payload).value().is_response()) std::abort();
   }
 
   BypassLearner learner;
   learner.set_domains("example", [](const std::string&) {});
+  if (segment) learner.note_query(*segment);
   learner.inspect({&packet, 1});
 }
 
