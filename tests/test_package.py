@@ -102,7 +102,7 @@ def test_install_join_upgrade_and_remove(lab, home, desktop, next_package):
     prompt = PasswordPrompt(session, "Kalvoren")
     screen.click("Allow")
     assert prompt.dismiss() == "Kalvoren needs its tunnel extension to carry this computer's traffic."
-    screen.wait_for("The tunnel extension was not allowed")
+    screen.wait_for("The tunnel extension was not allowed. Click Allow again, and approve it with your password.")
     screen.click("Allow")
     prompt.allow()
     screen.wait_for("Enabled")

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include "apps/desktop/language/language.h"
+#include "apps/desktop/pages/settings/app_language.h"
 #include "platform/linux/desktop/linux_desktop.h"
 #include "tests/driver/commands.h"
 #include "tests/driver/skipping_clock.h"
@@ -13,6 +15,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   const QApplication qt(argc, argv);
   const platform::Desktop desktop = platform::linuxDesktop();
+  // As the app does, so that even English counts take their forms.
+  app::installLanguage(app::wantedLanguages(*desktop.preferences));
   testing::SkippingClock clock;
   app::Application application(desktop, clock);
 

@@ -1,5 +1,6 @@
 #include "apps/desktop/model/network/network_hub.h"
 #include "apps/desktop/model/network/network_store.h"
+#include "apps/desktop/support/outside_sentences.h"
 
 namespace klv::app {
 namespace {
@@ -8,7 +9,10 @@ Served servedOf(const Result<QJsonObject>& reply) {
   const auto list =
       reply ? NetCore::decode<Served::List>(reply->value("networks").toArray()) : fail(reply.error());
   if (list) return {*list};
-  if (list.error().message.contains("only the person who installed")) return {Served::NotOperator()};
+  // The core's sentence reaches the store in the app's own words.
+  const std::string notOperator =
+      ownWords("only the person who installed this server can share it").toStdString();
+  if (list.error().message.ends_with(notOperator)) return {Served::NotOperator()};
   return {Served::Failed{qstr(list.error())}};
 }
 
