@@ -2,6 +2,7 @@
 
 import re
 import signal
+from pathlib import Path
 
 import pytest
 
@@ -148,3 +149,15 @@ def test_the_real_program_uses_the_tray_follows_the_desktop_and_relaunches(home)
     assert app.wait() == 0
     screen.click("Settings…")
     screen.wait_for("English")
+
+
+def test_the_app_lifts_its_descriptor_limit_to_the_hard_one(home):
+    session = Session(home.lan.host("limited"))
+    VirtualDisplay(session)
+
+    def soft_limit():
+        limits = Path(f"/proc/{app.pid}/limits").read_text()
+        return re.search(r"Max open files\s+(\d+)", limits)[1]
+
+    with session.spawn("prlimit", "--nofile=72:4096", "Kalvoren") as app:
+        wait_for(lambda: soft_limit() == "4096", "the soft limit to be the hard one")
