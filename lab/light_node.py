@@ -42,18 +42,28 @@ class LightNode(Host):
         if network:
             wait_until_serving(self, network)
 
-    def _install_fronts(self):
+    def _install_fronts(self, options=""):
         udp_port, tls_port = self.ports
         command = (
             f"klv-node serve --params {ETC}/obfs.conf --params-dir {ETC}/obfs.d"
             f" --tls-cert {ETC}/tls.crt --tls-key {ETC}/tls.key"
-            f" --udp-listen 0.0.0.0:{udp_port} --tls-listen 0.0.0.0:{tls_port}"
+            f" --udp-listen 0.0.0.0:{udp_port} --tls-listen 0.0.0.0:{tls_port} {options}"
         )
         self.write("/run/lab/units/klv-node", f"#!/bin/sh\nexec {command} >>{self._fronts_log} 2>&1\n", 0o755)
         self.write("/usr/local/sbin/systemctl", (FILES / "systemctl").read_text(), 0o755)
 
     def start_fronts(self):
         self.run("systemctl", "start", "klv-node", env=self._env)
+
+    def serve_check_page(self, country, time_zone):
+        """Restarts the fronts with the leak-check page on port 80 of the node's address inside the network, as an
+        owner turns it on. Gives that address."""
+        address = self.output("ip", "-4", "-o", "address", "show", INTERFACE).split()[3].partition("/")[0]
+        exit_options = f"--exit-ip {self.address} --exit-country {country} --exit-timezone {time_zone}"
+        self._install_fronts(f"--check-listen {address}:80 {exit_options}")
+        self.run("systemctl", "restart", "klv-node", env=self._env)
+        wait_for(lambda: f"leak check page listen={address}:80" in self.fronts_log, "the leak-check page")
+        return address
 
     def stop_fronts(self):
         """To devices and other nodes, the node is then down."""

@@ -126,11 +126,16 @@ def test_another_vpn_is_neither_ours_nor_the_local_network(app):
             app.wait_for_text("other tunnel · office")
 
 
+def opened(session):
+    return session.output("cat", f"{session.home}/opened", check=False)
+
+
+def wait_until_opened(session, what):
+    wait_for(lambda: what in opened(session), f"{what} to be opened")
+
+
 def test_the_location_fixes_change_what_they_say(app):
     session = app.session
-
-    def wait_until_opened(what):
-        wait_for(lambda: what in session.output("cat", f"{session.home}/opened", check=False), f"{what} to be opened")
 
     app.click("Location check")
     app.wait_for_text("4 things can give away your location")
@@ -142,13 +147,11 @@ def test_the_location_fixes_change_what_they_say(app):
     assert app.sees("2 things can give away your location") and not app.sees("Fix all")
 
     app.click("Open…", near="Set to France.")
-    wait_until_opened("region")
+    wait_until_opened(session, "region")
     # As the desktop's own settings keep the user's choice.
     session.run("mkdir -p ~/.config && echo LANG=de_DE.UTF-8 >~/.config/locale.conf")
     app.click("Check Again")
     app.wait_for_text("Matches Germany.")
-    app.click("Check in your browser")
-    wait_until_opened("http://10.")
 
     app.call("tunnel.bypass", rules=["gmail.com"])
     app.click("Review…")
@@ -156,3 +159,18 @@ def test_the_location_fixes_change_what_they_say(app):
     app.click("Connection")
     assert app.control("Always VPN")["checked"]
     app.close()
+
+
+def test_the_browser_check_opens_only_a_page_that_the_node_serves(app, node):
+    app.open()
+    app.click("Location check")
+    app.click("Check in your browser")
+    app.wait_for_text("berlin doesn't serve its leak-check page. Its owner can turn the page on")
+    assert "http://" not in opened(app.session)
+
+    address = node.serve_check_page("DE", "Europe/Berlin")
+    laptop = app.session.machine
+    wait_for(lambda: laptop.succeeds("curl", "-sf", "-m2", f"http://{address}/"), "the page through the VPN")
+    app.click("Check in your browser")
+    wait_until_opened(app.session, f"http://{address}/")
+    app.wait_until_gone("doesn't serve its leak-check page")

@@ -1,5 +1,9 @@
+#include <QAccessible>
+#include <QApplication>
 #include <QRegularExpression>
 
+#include "apps/desktop/kit/node.h"
+#include "apps/desktop/pages/net_page.h"
 #include "apps/desktop/pages/testing/page_rig.h"
 
 namespace klv::app {
@@ -29,6 +33,28 @@ TEST_F(AdminPages, TheRecoveryKeyIsForgottenOnlyOnceAllThreeWordsMatch) {
   ASSERT_TRUE(screen.click("Confirm"));
   EXPECT_EQ(pops, 1);
   EXPECT_TRUE(screen.sees("is no longer on this Mac") && onDisk(*net).recoveryConfirmed);
+}
+
+TEST_F(AdminPages, ThePanelShowsTheLongestWordsWholeInFourColumns) {
+  // Among the longest of the word list, each twice; the numbers go up to two digits.
+  const QStringList longest = {"abstract", "accident", "acoustic", "announce", "artefact", "attitude",
+                               "bachelor", "broccoli", "business", "category", "champion", "cinnamon"};
+  const auto net = seed("Home");
+  net->recovery = Recovery{.phrase = (longest + longest).join(u' '), .qr = "klvroot1:sample"};
+  stage.context.net = net;
+  const testing::Screen screen(netPage(stage.context, NetRoute::recovery), 320);
+  ASSERT_TRUE(screen.sees("abstract"));
+
+  std::map<int, int> wordsInRow;
+  for (QWidget* widget : QApplication::allWidgets()) {
+    auto* word = dynamic_cast<kit::Node*>(widget);
+    const QAccessibleInterface* item = QAccessible::queryAccessibleInterface(widget);
+    if (!word || !item || !longest.contains(item->text(QAccessible::Name))) continue;
+    EXPECT_GE(widget->width(), word->idealWidth()) << qPrintable(item->text(QAccessible::Name));
+    ++wordsInRow[widget->mapTo(widget->window(), widget->rect().center()).y()];
+  }
+  EXPECT_EQ(wordsInRow.size(), 6);
+  for (const auto& [y, count] : wordsInRow) EXPECT_EQ(count, 4) << y;
 }
 
 TEST_F(AdminPages, NoCodeIsShownForAKeyThatTheKeychainDidNotStore) {

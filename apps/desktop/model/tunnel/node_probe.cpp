@@ -3,8 +3,11 @@
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+
+#include "core/base/unique_fd.h"
 
 namespace klv::app::NodeProbe {
 namespace {
@@ -58,6 +61,25 @@ std::optional<double> rtt(platform::TunnelSockets& sockets, const QString& addre
   const auto start = std::chrono::steady_clock::now();
   if (!ping(socket->get(), timeout)) return std::nullopt;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool acceptsConnections(const QString& address, uint16_t port, std::chrono::milliseconds timeout) {
+  const auto target = Ipv4::parse(address.toStdString());
+  if (!target) return false;
+  const UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  const sockaddr_in peer{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(target->value)}};
+  if (!socket) return false;
+  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) return true;
+  if (errno != EINPROGRESS) return false;
+
+  for (const QDeadlineTimer deadline(timeout); !deadline.hasExpired();) {
+    pollfd writable{.fd = socket.get(), .events = POLLOUT};
+    if (poll(&writable, 1, static_cast<int>(deadline.remainingTime())) <= 0) continue;
+    int error = 0;
+    socklen_t size = sizeof error;
+    return ::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+  }
+  return false;
 }
 
 uint16_t checksum(ByteView bytes) {

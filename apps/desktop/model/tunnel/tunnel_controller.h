@@ -144,6 +144,11 @@ class TunnelController {
   QCoro::Task<> apply(SignalFix fix);
   /// False for a page of settings that this desktop does not have.
   bool canApply(const SignalFix& fix) const;
+  /// The node's own leak-check page, which only the tunnel reaches; none while it is not connected.
+  std::optional<QString> checkPageUrl() const;
+  /// Opens that page in the browser once the node is seen to answer on its port, within a few seconds.
+  /// False when it does not: an installed node serves the page only when its owner turns it on.
+  QCoro::Task<bool> openCheckPage();
 
   /// The last changes between a silent and an answering node, oldest first, for the support report.
   QStringList diagnosticEvents() const;

@@ -1,8 +1,17 @@
+#include <QUrl>
+
+#include "apps/desktop/model/tunnel/node_probe.h"
 #include "apps/desktop/model/tunnel/tunnel_controller.h"
+#include "apps/desktop/support/background.h"
 #include "apps/desktop/support/localization.h"
 #include "platform/desktop/system_settings.h"
 
 namespace klv::app {
+namespace {
+
+constexpr uint16_t checkPagePort = 80;
+
+}  // namespace
 
 void TunnelController::auditLocation(const std::optional<SystemSignals>& system) {
   if (isPreview_ && !system) return;
@@ -38,6 +47,25 @@ bool TunnelController::canApply(const SignalFix& fix) const {
     case SignalFix::openLocationPrivacy: return desktop_.settings->canOpen(SettingsPane::locationPrivacy);
     default: return true;
   }
+}
+
+std::optional<QString> TunnelController::checkPageUrl() const {
+  const auto node = summary.value().and_then(&ConfigSummary::nodeAddress);
+  if (!isConnected() || !node) return std::nullopt;
+  const QString url = "http://" + *node + '/';
+  return QUrl(url, QUrl::StrictMode).isValid() ? std::optional(url) : std::nullopt;
+}
+
+QCoro::Task<bool> TunnelController::openCheckPage() {
+  const auto url = checkPageUrl();
+  if (!url) co_return false;
+  const auto alive = lifetime_.watch();
+  const bool served = co_await inBackground(
+      [node = *summary.value()->nodeAddress] { return NodeProbe::acceptsConnections(node, checkPagePort); });
+  if (!alive) co_return false;
+  // The tunnel may have moved to another node meanwhile, which has not been asked.
+  if (served && checkPageUrl() == url) desktop_.settings->openUrl(*url);
+  co_return served;
 }
 
 QCoro::Task<> TunnelController::apply(SignalFix fix) {

@@ -17,22 +17,38 @@ Answers drawPositions() {
   return answers;
 }
 
-View wordGrid(const QString& phrase) {
+/// How a word and its number are drawn. The words are copied down by hand, so none may be cut.
+struct WordCell {
+  Font number;
+  int numberWidth;
+  /// Brings the number's baseline to the word's.
+  int numberDrop;
+  int spacing;
+  Font word;
+};
+
+/// In the panel, four of the longest words (eight letters) fit across only smaller, with their numbers
+/// closer.
+constexpr WordCell windowCell{Font::caption, 18, 2, 6, Font::body.mono().medium()};
+constexpr WordCell panelCell{Font::caption2, 13, 0, 3, Font{10}.mono().medium()};
+
+View wordGrid(const QString& phrase, const WordCell& cell) {
   Views cells;
   for (const QString& word : phrase.split(u' ', Qt::SkipEmptyParts)) {
     const View number =
-        text(QString::number(cells.size() + 1)).aligned(Align::end).font(Font::caption.digits());
-    cells.push_back(row({number.color(Color::tertiary).padding(0, 2, 0, 0).width(18),
-                         text(word).font(Font::body.mono().medium())},
-                        6)
-                        .rigid());
+        text(QString::number(cells.size() + 1)).aligned(Align::end).font(cell.number.digits());
+    cells.push_back(
+        row({number.color(Color::tertiary).padding(0, cell.numberDrop, 0, 0).width(cell.numberWidth),
+             text(word).font(cell.word)},
+            cell.spacing)
+            .rigid());
   }
   return grid(4, std::move(cells)).padding(0, 4);
 }
 
-View wordSections(const Recovery& recovery, State<bool> confirming) {
+View wordSections(const NetContext& context, const Recovery& recovery, State<bool> confirming) {
   return group({
-      section(tr("Recovery key"), {wordGrid(recovery.phrase)})
+      section(tr("Recovery key"), {wordGrid(recovery.phrase, context.inMainWindow ? windowCell : panelCell)})
           .footer(
               tr("Write these 24 words on paper and keep them safe. They are the only way to add or remove "
                  "admins. Kalvoren shows them once and never stores them.")),
@@ -80,7 +96,8 @@ View keyIsGoneSection(const NetContext& context) {
 View recoveryPage(const NetContext& context) {
   const auto keySections = [context](Live<Recovery> recovery) {
     const State<bool> confirming;
-    return when(confirming, questionSections(context, confirming), wordSections(recovery(), confirming));
+    return when(confirming, questionSections(context, confirming),
+                wordSections(context, recovery(), confirming));
   };
   return form({with(context.net->recovery, keySections, keyIsGoneSection(context))});
 }

@@ -1,5 +1,4 @@
-#include <QUrl>
-
+#include "apps/desktop/kit/reveal.h"
 #include "apps/desktop/pages/location/location_pages.h"
 #include "platform/desktop/system_settings.h"
 
@@ -101,23 +100,32 @@ View signalRow(const Environment& env, Live<LocationSignal> signal) {
   return env.inMainWindow ? labeled(described({}), fixButton) : described(fixButton);
 }
 
-/// The node's leak-check page, which only the tunnel reaches.
-std::optional<QString> browserCheck(const TunnelController& tunnel) {
-  const auto node = tunnel.summary.value().and_then(&ConfigSummary::nodeAddress);
-  if (!tunnel.isConnected() || !node) return std::nullopt;
-  const QString url = "http://" + *node + '/';
-  return QUrl(url, QUrl::StrictMode).isValid() ? std::optional(url) : std::nullopt;
-}
-
 View actionsSection(const Environment& env) {
   TunnelController& tunnel = env.tunnel;
-  const auto open = [&settings = *env.desktop.settings, &tunnel] {
-    if (const auto url = browserCheck(tunnel)) settings.openUrl(*url);
+  const State<bool> asking;
+  // The page that its node was last seen not to serve.
+  const State<std::optional<QString>> unserved;
+  const auto open = [&tunnel, asking, unserved]() -> QCoro::Task<> {
+    const auto url = tunnel.checkPageUrl();
+    asking.set(true);
+    const bool served = co_await tunnel.openCheckPage();
+    asking.set(false);
+    unserved.set(served ? std::nullopt : url);
   };
-  const auto reachable = [&] { return browserCheck(tunnel).has_value(); };
-  const View inBrowser = button(tr("Check in your browser"), open, {.symbol = "safari"});
+  const auto note = [&tunnel, unserved] {
+    if (!unserved() || unserved() != tunnel.checkPageUrl()) return QString();
+    return tr(
+        "%@ doesn't serve its leak-check page. Its owner can turn the page on by adding --check-listen "
+        "to the server's klv-node service.",
+        tunnel.summary.value()->nodeName);
+  };
+  const auto reachable = [&] { return tunnel.checkPageUrl().has_value(); };
+  const View inBrowser =
+      button(tr("Check in your browser"), open, {.symbol = "safari"}).enabled([asking] { return !asking(); });
   const View again = button(tr("Check Again"), [&] { tunnel.auditLocation(); });
-  return section({apart(when(reachable, inBrowser), again)});
+  // Below the last button, where the page may end out of sight.
+  return section({apart(when(reachable, inBrowser), again)})
+      .footer(when([note] { return !note().isEmpty(); }, revealed(text(note))));
 }
 
 }  // namespace
