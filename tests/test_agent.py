@@ -6,6 +6,7 @@ import hashlib
 import os
 import re
 import socket
+import ssl
 import struct
 import threading
 import time
@@ -223,13 +224,44 @@ def forged_change(network):
     return bytes(change)
 
 
-def answer_to(node, body, path):
-    with start_request(node, path, len(body)) as connection:
+def answer_to(node, body, path, headers=""):
+    with start_request(node, path, len(body), headers) as connection:
         connection.sendall(body)
-        answer = b""
-        while piece := connection.recv(65536):
-            answer += piece
-        return answer.decode(errors="replace")
+        return receive(connection).decode(errors="replace")
+
+
+def receive(connection):
+    answer = b""
+    while piece := connection.recv(65536):
+        answer += piece
+    return answer
+
+
+def connect(host, address, port):
+    with host.network():
+        return socket.create_connection((address, port), 60)
+
+
+ssl_client = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+ssl_client.check_hostname, ssl_client.verify_mode = False, ssl.CERT_NONE
+
+
+def request_through_fronts(host, node, path, length, sent):
+    """A connection from `host` to the node's TLS front, on which the head and `sent` of the body have gone."""
+    client = ssl_client.wrap_socket(connect(host, node.address, 443))
+    client.sendall(f"POST {path} HTTP/1.1\r\nContent-Length: {length}\r\n\r\n".encode() + sent)
+    return client
+
+
+def all_read(node, host, passed_on):
+    """Whether the agent holds that many connections from the fronts, and has read all that `host` sent it."""
+
+    def queues(machine, *filter):
+        return [line.split()[:2] for line in machine.output("ss", "-Htn", "state", "established", *filter).splitlines()]
+
+    # What `host` leaves unread is the fronts' session tickets.
+    unread, unsent = [queue[0] for queue in queues(node)], [queue[1] for queue in queues(host)]
+    return len(queues(node, "sport", "=", ":7001")) == passed_on and set(unread + unsent) == {"0"}
 
 
 def peak_memory(node):
@@ -276,6 +308,57 @@ def test_strangers_and_uploads_that_add_nothing_keep_no_member_waiting(lab):
     assert answers == {"member": {"HTTP/1.1 200"}, "guest": {"HTTP/1.1 413"}}
 
 
+def test_one_address_holds_only_its_share_of_the_room_for_bodies(lab):
+    network = Network.create(lab.host("owner"))
+    node = LightNode(lab, "shared", network)
+    colleagues = [network.admit(lab.host(f"colleague{number}")) for number in range(4)]
+    network.copy = crowded(network, node)
+    office, done = lab.host("office"), threading.Event()
+
+    def upload(secret, size, sent=b""):
+        """A sync from the office, its signed head sent and `sent` of the rest."""
+        return request_through_fronts(office, node, sync_path(network), size, signed_head(network, secret) + sent)
+
+    def keep_going(clients):
+        # The fronts give up on a client that is silent for 10 s.
+        while not done.wait(2):
+            for client in clients:
+                client.sendall(b"\0")
+
+    def answer_to_one_more():
+        body = bytes(20_000)
+        with upload(network.device_secret, len(signed_head(network, network.device_secret)) + len(body), body) as probe:
+            return receive(probe).decode(errors="replace")
+
+    with contextlib.ExitStack() as held:
+        # Each colleague holds open a body of the largest size, as four on one address could fill all the room.
+        clients = [held.enter_context(upload(colleague.device_secret, 16 * MIB)) for colleague in colleagues]
+        keeper = threading.Thread(target=keep_going, args=(clients,))
+        keeper.start()
+        held.callback(keeper.join)
+        held.callback(done.set)
+        wait_for(lambda: all_read(node, office, len(colleagues)), "the agent to have judged the uploads")
+        assert answer_to_one_more().endswith("\r\n\r\nthe server is busy; try again")
+        started = time.monotonic()
+        network.sync()
+        took = time.monotonic() - started
+    print(f"the owner's sync of {len(network.log) // 1000} kB took {took:.2f} s")
+    assert took < 1
+
+
+def test_one_address_holds_only_its_share_of_the_room_for_long_credentials(lab):
+    network = Network.create(lab.host("patient"))
+    node = LightNode(lab, "listener", network)
+    crowd = lab.host("crowd")
+    # Anyone's, as they are judged only once they have all come; two of them are more than one address may hold.
+    credentials = frame(bytes(32), bytes(8), bytes(64), bytes(3 * MIB))
+    size = len(credentials) + 1
+    with request_through_fronts(crowd, node, sync_path(network), size, credentials[: 4 + 32 + 4 + 8 + 4 + 64 + 4]):
+        wait_for(lambda: all_read(node, crowd, 1), "the agent to have read how long the credentials are")
+        with request_through_fronts(crowd, node, sync_path(network), size, credentials + b"\0") as second:
+            assert receive(second).decode().endswith("\r\n\r\nthe server is busy; try again")
+
+
 def test_unfinished_requests_cannot_fill_the_memory_or_keep_others_out(home, node):
     def hold(count, path, size, headers=""):
         for _ in range(count):
@@ -314,7 +397,12 @@ def test_a_request_costs_no_more_memory_than_it_reads(lab):
     bodies = [signed_head(network, secret) + bomb for secret in secrets] + [unsigned + bomb] * 4
     restart_agent(node)
     before, answers = peak_memory(node), []
-    threads = [threading.Thread(target=lambda body=body: answers.append(answer_to(node, body, sync_path(network)))) for body in bodies]
+
+    def answer(body, client):
+        # As the fronts would pass them on from so many clients, so that one address does not hold them all.
+        answers.append(answer_to(node, body, sync_path(network), f"X-Klv-Client: 192.0.2.{client}\r\n"))
+
+    threads = [threading.Thread(target=answer, args=args) for args in zip(bodies, range(len(bodies)))]
     for thread in threads:
         thread.start()
     for thread in threads:

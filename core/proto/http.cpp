@@ -48,6 +48,26 @@ std::optional<std::string_view> header(const Headers& headers, std::string_view 
   return std::nullopt;
 }
 
+Bytes naming_client(ByteView request, std::string_view client) {
+  std::string_view text = text_of(request);
+  const size_t end = text.find(head_end);
+  std::string_view rest = text.substr(end + line_end.size());
+  text = text.substr(0, end + line_end.size());
+
+  Bytes named = copy_of(bytes_of(take_line(text)));
+  named.reserve(request.size() + client_line_size);
+  append(named, bytes_of(fmt::format("\r\n{}: {}\r\n", client_header, client)));
+  while (!text.empty()) {
+    const std::string_view line = take_line(text);
+    const auto name_and_value = split_once(line, ':');
+    if (name_and_value && equals_ignoring_case(trim(name_and_value->first), client_header)) continue;
+    append(named, bytes_of(line));
+    append(named, bytes_of(line_end));
+  }
+  append(named, bytes_of(rest));
+  return named;
+}
+
 Result<Head> parse_head(ByteView bytes) {
   std::string_view text = text_of(bytes);
   if (!is_utf8(text)) return fail("head is not UTF-8");

@@ -20,6 +20,11 @@ constexpr size_t max_answer_head_size = max_body_size / 2;
 constexpr size_t read_size = 8192;
 constexpr std::chrono::seconds read_time_limit{30};
 
+/// Where the node's front names the client whose request it passes on to the agent.
+constexpr std::string_view client_header = "X-Klv-Client";
+/// That line at its longest, with an IPv6 address: what it may add to the head that the client sent.
+constexpr size_t client_line_size = client_header.size() + sizeof ": " - 1 + 45 + sizeof "\r\n" - 1;
+
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 /// The value of the first header of that name, in any case.
@@ -32,6 +37,10 @@ struct Head {
 
 /// `bytes` are what stands before the empty line.
 Result<Head> parse_head(ByteView bytes);
+
+/// `request`, whose head has ended, with `client` named in the first header line, and without any line of
+/// that name that was there, so that nobody else can name one.
+Bytes naming_client(ByteView request, std::string_view client);
 
 /// No route looks at the headers.
 struct Request {

@@ -54,6 +54,25 @@ TEST(Http, RefusesWhatIsMalformedOrTooLarge) {
   for (const auto& [text, error] : cases) EXPECT_EQ(error_of(receive(text)), error) << text.substr(0, 60);
 }
 
+TEST(Http, NamesTheClientInALineThatNobodyElseCanWrite) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"POST /a HTTP/1.1\r\n\r\nbody", "POST /a HTTP/1.1\r\nX-Klv-Client: 192.0.2.7\r\n\r\nbody"},
+      {"POST /a HTTP/1.1\r\nx-klv-client: 10.0.0.1\r\nA: 1\r\n X-KLV-Client\t: ::1\r\n\r\n",
+       "POST /a HTTP/1.1\r\nX-Klv-Client: 192.0.2.7\r\nA: 1\r\n\r\n"},
+      // For the agent, a lone LF ends no line, and so begins no header either.
+      {"POST /a\nX-Klv-Client: 10.0.0.1 HTTP/1.1\r\nB: x\nX-Klv-Client: 10.0.0.1\r\n\r\n",
+       "POST /a\nX-Klv-Client: 10.0.0.1 HTTP/1.1\r\nX-Klv-Client: 192.0.2.7\r\nB: x\nX-Klv-Client: "
+       "10.0.0.1\r\n\r\n"},
+  };
+  for (const auto& [sent, passed] : cases) {
+    const Bytes named = naming_client(bytes_of(sent), "192.0.2.7");
+    EXPECT_EQ(text_of(named), passed);
+    MessageReader reader;
+    ASSERT_TRUE(reader.feed(named));
+    EXPECT_EQ(header(reader.head()->headers, client_header), "192.0.2.7");
+  }
+}
+
 TEST(Http, WritesAResponse) {
   EXPECT_EQ(text_of(Response::text(410, "gone").header("X", "1").to_bytes()),
             "HTTP/1.1 410 Gone\r\nContent-Length: 4\r\nConnection: close\r\nContent-Type: text/plain\r\n"

@@ -23,8 +23,13 @@ class SocketAddress {
   static std::optional<SocketAddress> of(std::string_view ip, uint16_t port);
   /// Where a socket is bound.
   static Result<SocketAddress> of_socket(int fd);
+  /// Whom a connected socket is connected to.
+  static Result<SocketAddress> of_peer(int fd);
 
   std::string to_string() const;
+  /// The address alone, an IPv4 one as such even where a socket of both families holds it.
+  std::string ip() const;
+  bool is_loopback() const;
 
   int family() const { return storage_.any.sa_family; }
   uint16_t port() const { return ntohs(storage_.v4.sin_port); }

@@ -18,6 +18,12 @@ constexpr size_t small_body = 16 << 10;
 constexpr size_t room_for_large_bodies = 4 * http::max_body_size;
 constexpr size_t room_for_long_heads = http::max_body_size;
 
+constexpr size_t large_bodies_per_key = 2;
+/// Several people may share one address, but not take all the room between them.
+constexpr size_t large_bodies_per_address = 3;
+static_assert(large_bodies_per_address * http::max_body_size < room_for_large_bodies);
+constexpr size_t long_heads_per_address = room_for_long_heads / 4;
+
 /// A large body that comes slower than this is cut, so that nobody holds its room for long.
 constexpr size_t least_bytes_per_second = 64 << 10;
 constexpr std::chrono::seconds time_to_start{10};
@@ -37,9 +43,26 @@ Task<Result<>> read_more(TcpStream& connection, http::MessageReader& reader, Ins
   co_return reader.feed(ByteView(buffer).first(*count));
 }
 
-Task<Result<Request>> read_head(TcpStream& connection, http::MessageReader& reader) {
+/// The front, on loopback, names its client; a local tool that names none is the loopback address, and anyone
+/// else their own.
+std::string client_of(const TcpStream& connection, const http::Head& head) {
+  const auto peer = transport::SocketAddress::of_peer(connection.fd());
+  if (!peer) return {};
+  if (const auto named = http::header(head.headers, http::client_header); named && peer->is_loopback())
+    return std::string(*named);
+  return peer->ip();
+}
+
+struct Incoming {
+  Request request;
+  std::string client;
+};
+
+Task<Result<Incoming>> read_head(TcpStream& connection, http::MessageReader& reader) {
   while (!reader.head()) KLV_CO_TRY(co_await read_more(connection, reader));
-  co_return Request::from_head(reader.take_head());
+  std::string client = client_of(connection, *reader.head());
+  Request request = KLV_CO_TRY(Request::from_head(reader.take_head()));
+  co_return Incoming{std::move(request), std::move(client)};
 }
 
 Response bad_request(const Error& error) {
@@ -70,15 +93,20 @@ struct Server::Room {
   Gauge::Claim body;
   Gauge::Claim head;
   std::optional<Holders::Claim> holder;
+  std::optional<Holders::Claim> address;
+  /// The client's part of the room for long heads.
+  std::optional<Holders::Claim> long_head;
 
-  void hold(std::optional<Holders::Claim> claim) {
-    if (claim) holder.emplace(*std::move(claim));
+  static void hold(std::optional<Holders::Claim>& into, std::optional<Holders::Claim> claim) {
+    if (claim) into.emplace(*std::move(claim));
   }
   /// For a body that is not kept.
   void release() {
     body.set(0);
     head.set(0);
     holder.reset();
+    address.reset();
+    long_head.reset();
     cut = node::never;
   }
   /// For a large body, the time by which all of it must have come.
@@ -96,16 +124,18 @@ Task<> Server::serve(TcpStream connection) {
 }
 
 Task<Response> Server::respond(TcpStream& connection, Gauge::Claim& in_flight) {
-  http::MessageReader reader;
-  auto request = co_await read_head(connection, reader);
-  if (!request) co_return bad_request(request.error());
+  // With room for the line in which the front names the client.
+  http::MessageReader reader(http::max_head_size + http::client_line_size);
+  auto incoming = co_await read_head(connection, reader);
+  if (!incoming) co_return bad_request(incoming.error());
+  Request& request = incoming->request;
 
   const BodyRoom kind =
-      shared_.read([&](const NodeCore& node) { return node.body_room(request->path, unix_now()); });
+      shared_.read([&](const NodeCore& node) { return node.body_room(request.path, unix_now()); });
   Room room{Gauge::Claim(body_bytes_), Gauge::Claim(head_bytes_)};
   // Someone who knows neither a network nor a share is answered alike whatever the body says.
   const bool may_keep = kind.kind != BodyRoom::Kind::none;
-  auto refusal = may_keep ? co_await admit(connection, reader, kind, room) : std::nullopt;
+  auto refusal = may_keep ? co_await admit(connection, reader, kind, incoming->client, room) : std::nullopt;
   if (room.failed) co_return *std::move(refusal);
   if (refusal || !may_keep) {
     room.release();
@@ -119,45 +149,57 @@ Task<Response> Server::respond(TcpStream& connection, Gauge::Claim& in_flight) {
       co_return bad_request(read.error());
   }
   if (refusal) co_return *std::move(refusal);
-  request->body = reader.take_body();
+  request.body = reader.take_body();
 
   // Claimed before the request has any effect, and kept only by those whom the node knows.
   in_flight.set(1);
-  Response response = shared_.handle(*request);
+  Response response = shared_.handle(request);
   if (response.status != 200) in_flight.set(0);
   co_return response;
 }
 
+Server::Server(Shared& shared)
+    : shared_(shared),
+      holders_(large_bodies_per_key),
+      addresses_(large_bodies_per_address),
+      long_heads_(long_heads_per_address) {}
+
 Task<std::optional<Response>> Server::admit(TcpStream& connection, http::MessageReader& reader,
-                                            const BodyRoom& kind, Room& room) {
+                                            const BodyRoom& kind, const std::string& client, Room& room) {
   using enum BodyRoom::Kind;
   const size_t size = reader.body_size();
   if (size <= small_body) co_return std::nullopt;
   if (kind.kind == small) co_return Response::text(413, "the request is too large");
 
   if (kind.kind == upload) {
-    if (auto refused = co_await admit_upload(connection, reader, std::get<NetworkId>(kind.whose), room))
+    if (auto refused =
+            co_await admit_upload(connection, reader, std::get<NetworkId>(kind.whose), client, room))
       co_return refused;
   } else {
-    room.hold(holders_.claim("share " + std::get<std::string>(kind.whose)));
+    Room::hold(room.holder, holders_.claim("share " + std::get<std::string>(kind.whose)));
   }
-  if (!room.holder || !claim_room(room.body, size, room_for_large_bodies))
+  Room::hold(room.address, addresses_.claim(client));
+  if (!room.holder || !room.address || !claim_room(room.body, size, room_for_large_bodies))
     co_return Response::text(503, busy);
   room.head.set(0);
+  room.long_head.reset();
   room.cut = after(time_to_start) + std::chrono::seconds(size / least_bytes_per_second);
   co_return std::nullopt;
 }
 
 Task<std::optional<Response>> Server::admit_upload(TcpStream& connection, http::MessageReader& reader,
-                                                   const NetworkId& network, Room& room) {
+                                                   const NetworkId& network, const std::string& client,
+                                                   Room& room) {
   // The signed head comes before the changes, and tells who sends them.
   const size_t size = reader.body_size();
   std::optional<size_t> head_size;
   while (!(head_size = proto::Credentials::size_in(reader.body_so_far())) ||
          reader.body_so_far().size() < *head_size) {
     if (head_size && *head_size > size) co_return Response::text(400, "truncated item");
-    if (head_size && *head_size > small_body && room.head.set(*head_size) > room_for_long_heads) {
-      co_return Response::text(503, busy);
+    if (head_size && *head_size > small_body && !room.long_head) {
+      Room::hold(room.long_head, long_heads_.claim(client, *head_size));
+      if (!room.long_head || room.head.set(*head_size) > room_for_long_heads)
+        co_return Response::text(503, busy);
     }
     if (const auto read = co_await read_more(connection, reader); !read) {
       room.failed = true;
@@ -173,7 +215,7 @@ Task<std::optional<Response>> Server::admit_upload(TcpStream& connection, http::
   if (auto refused = shared_.read(
           [&](const NodeCore& node) { return node.refuses_upload(network, *credentials, unix_now()); }))
     co_return refused;
-  room.hold(holders_.claim(credentials->key.to_base64()));
+  Room::hold(room.holder, holders_.claim(credentials->key.to_base64()));
   co_return std::nullopt;
 }
 

@@ -11,10 +11,10 @@ namespace klv::agent {
 /// Anyone's body may be small. A larger one is kept only for those whom the node knows by what the request
 /// itself proves before its body: the signed head of a sync whose key may upload, or the path of an open
 /// share. Strangers, guests and the crowds that they may send therefore cannot take the room that members
-/// need, and one key cannot take it all either.
+/// need, and neither one key nor one client's address can take it all either.
 class Server {
  public:
-  explicit Server(Shared& shared) : shared_(shared) {}
+  explicit Server(Shared& shared);
 
   node::Task<> serve(node::TcpStream connection);
 
@@ -24,17 +24,23 @@ class Server {
   node::Task<Response> respond(node::TcpStream& connection, Gauge::Claim& in_flight);
   /// Reads enough of the body to decide. Gives the answer for a body that is not kept.
   node::Task<std::optional<Response>> admit(node::TcpStream& connection, proto::http::MessageReader& reader,
-                                            const BodyRoom& kind, Room& room);
+                                            const BodyRoom& kind, const std::string& client, Room& room);
   node::Task<std::optional<Response>> admit_upload(node::TcpStream& connection,
                                                    proto::http::MessageReader& reader,
-                                                   const NetworkId& network, Room& room);
+                                                   const NetworkId& network, const std::string& client,
+                                                   Room& room);
 
   Shared& shared_;
   Gauge body_bytes_;
   /// For the signed heads whose lists of hashes are too long for a small body, before their signers are
   /// checked: the only room that strangers can take, and none that members' uploads need.
   Gauge head_bytes_;
-  Holders holders_{2};
+  /// Large bodies of each key or share.
+  Holders holders_;
+  /// Large bodies from each client's address.
+  Holders addresses_;
+  /// Bytes of long heads from each client's address.
+  Holders long_heads_;
 };
 
 }  // namespace klv::agent

@@ -175,17 +175,18 @@ TEST_F(TlsFrontTest, AStrangerWhoRenegotiatesIsNotReadAnyFurther) {
   EXPECT_EQ(client.read_to_end(), "");
 }
 
-TEST_F(TlsFrontTest, OnlyTheAgentsRequestsPassThroughAndUnchanged) {
+TEST_F(TlsFrontTest, OnlyTheAgentsRequestsPassThroughAndOnlyTheFrontNamesTheirClient) {
   start_agent();
   start();
   Bytes body(3 << 20);
   random.fill(body);
-  const std::string head = fmt::format("PUT /_klv/x HTTP/1.1\r\nContent-Length: {}\r\n\r\n", body.size());
+  const std::string length = fmt::format("Content-Length: {}\r\n\r\n", body.size());
   TlsClient client = connect();
-  client.write(head);
+  client.write("PUT /_klv/x HTTP/1.1\r\nx-klv-client: 203.0.113.9\r\n" + length);
   client.write(body);
   client.close();
-  EXPECT_TRUE(client.read_to_end() == head + std::string(text_of(body)));
+  const std::string passed = "PUT /_klv/x HTTP/1.1\r\nX-Klv-Client: 127.0.0.1\r\n" + length;
+  EXPECT_TRUE(client.read_to_end() == passed + std::string(text_of(body)));
 
   const std::pair<std::string_view, std::string_view> others[] = {
       {"GET /_klv HTTP/1.1\r\n\r\n", "404"},

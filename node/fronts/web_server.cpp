@@ -1,5 +1,6 @@
 #include "node/fronts/web_server.h"
 
+#include "core/proto/http.h"
 #include "node/common/fallback.h"
 #include "node/fronts/first_bytes.h"
 
@@ -101,9 +102,13 @@ Task<Result<bool>> pass_through(TlsStream& client, TcpStream& agent, ByteView he
 Task<Result<bool>> answered_by_agent(TlsStream& client, ByteView received, size_t to_come,
                                      const transport::SocketAddress& agent, const Limits& limits,
                                      Instant deadline) {
-  if (tls_front::is_for_agent(received)) {
-    if (auto connection = co_await TcpStream::connect(agent, after(limits.agent_connect)))
-      co_return co_await pass_through(client, *connection, received, to_come, limits, deadline);
+  // The agent sees every request come from loopback, and bounds what one client holds by the address named.
+  const auto from = transport::SocketAddress::of_peer(client.tcp().fd());
+  if (from && tls_front::is_for_agent(received)) {
+    if (auto connection = co_await TcpStream::connect(agent, after(limits.agent_connect))) {
+      const Bytes named = proto::http::naming_client(received, from->ip());
+      co_return co_await pass_through(client, *connection, named, to_come, limits, deadline);
+    }
   }
   co_await read_body(client, to_come, nullptr, limits.web_exchange, deadline);
   co_return false;

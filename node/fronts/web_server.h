@@ -6,8 +6,8 @@
 namespace klv::fallback {
 
 /// Serves a connection that is no tunnel, and of which `received` has been read. A whole request for the
-/// agent is passed through as it is; anything else gets an error page, as does that one while the agent is
-/// down.
+/// agent is passed through as it came, with a line that names its client; anything else gets an error page,
+/// as does that one while the agent is down.
 node::Task<Result<>> serve(tls_front::TlsStream& client, Bytes received,
                            const transport::SocketAddress& agent, const node::Limits& limits);
 
