@@ -43,6 +43,16 @@ class Laptop(Session):
     def seen_as(self):
         return self.machine.seen_as(timeout=10)
 
+    @contextlib.contextmanager
+    def fresh_app(self):
+        """With the extension allowed, the network chosen and every setting as new."""
+        self.run("rm", "-f", f"{self.home}/.config/Kalvoren/preferences.json")
+        self.dismiss_notifications()
+        with self.drive() as app:
+            app.activate()
+            self.use(app)
+            yield app
+
 
 @pytest.fixture(scope="module")
 def home(lab):
@@ -63,12 +73,7 @@ def systemd_laptop(lab, home):
 
 @pytest.fixture
 def app(laptop):
-    """With the extension allowed, the network chosen and every setting as new."""
-    laptop.run("rm", "-f", f"{laptop.home}/.config/Kalvoren/preferences.json")
-    laptop.dismiss_notifications()
-    with laptop.drive() as app:
-        app.activate()
-        laptop.use(app)
+    with laptop.fresh_app() as app:
         yield app
         app.call("tunnel.disconnect")
         wait_for(lambda: not laptop.provider(), "the provider to end")
@@ -144,11 +149,7 @@ def test_a_killed_provider_is_announced_as_what_it_means(home, laptop, app, mode
 
 
 def test_the_next_run_of_the_app_takes_back_the_notice_of_the_last(laptop):
-    laptop.run("rm", "-f", f"{laptop.home}/.config/Kalvoren/preferences.json")
-    laptop.dismiss_notifications()
-    with laptop.drive() as app:
-        app.activate()
-        laptop.use(app)
+    with laptop.fresh_app() as app:
         laptop.connect(app, "off")
         laptop.kill_provider()
         laptop.wait_for_notification("The VPN dropped")
