@@ -63,6 +63,9 @@ TEST(Language, TheCoresAndThePlatformsSentencesReachRussianInOurWords) {
       {"The system's authorization service is not running. Run in a terminal: sudo /usr/lib/ext install",
        "Подтвердить это некому: служба авторизации системы не запущена. Выполните в терминале: sudo "
        "/usr/lib/ext install"},
+      {"set_settings: 2001:db8::1 is an IPv6 address, and the tunnel carries only IPv4 DNS servers",
+       "set_settings: 2001:db8::1 — адрес IPv6, а VPN передаёт только DNS-серверы IPv4. Введите адрес вида "
+       "1.1.1.1."},
       {"no free address here", "no free address here"},
   };
   for (const auto& [outside, own] : cases) EXPECT_EQ(ownWords(outside), own);
