@@ -59,16 +59,23 @@ Result<std::optional<std::string>> read_text_if_present(const fs::path& path) {
   return KLV_TRY(std::move(text));
 }
 
-Result<> write_atomic(const fs::path& path, ByteView content, mode_t mode) {
+Result<std::optional<Error>> replace_file(const fs::path& path, ByteView content, mode_t mode) {
   const fs::path folder = parent_of(path);
   std::string temporary = folder / fmt::format(".{}.XXXXXX", path.filename());
   const UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (!fd) return fail_errno();
   if (auto written = fill_and_rename(fd.get(), temporary.c_str(), path, content, mode); !written) {
     ::unlink(temporary.c_str());
-    return written;
+    return fail(written.error());
   }
-  return sync_folder(folder);
+  auto synced = sync_folder(folder);
+  return synced ? std::nullopt : std::optional(synced.error());
+}
+
+Result<> write_atomic(const fs::path& path, ByteView content, mode_t mode) {
+  const auto unsynced = KLV_TRY(replace_file(path, content, mode));
+  if (unsynced) return fail(*unsynced);
+  return {};
 }
 
 Result<> write_atomic(const fs::path& path, std::string_view content, mode_t mode) {

@@ -32,6 +32,11 @@ Result<> write_all(int fd, ByteView bytes);
 Result<> write_atomic(const fs::path& path, ByteView content, mode_t mode = 0600);
 Result<> write_atomic(const fs::path& path, std::string_view content, mode_t mode = 0600);
 
+/// As `write_atomic`, for a caller that must know what a failure left behind. A failure means that the old
+/// content is still there. Once the new content is in place only its durability can fail: that is the
+/// value, and a crash may then still bring the old content back.
+Result<std::optional<Error>> replace_file(const fs::path& path, ByteView content, mode_t mode = 0600);
+
 /// Makes a folder's entries durable after a rename or removal in it.
 Result<> sync_folder(const fs::path& folder);
 

@@ -41,6 +41,14 @@ std::optional<Hash> Change::hash_of(ByteView bytes) {
   return Hash::of({bytes_of(change_tag), without_signature(bytes)});
 }
 
+std::optional<std::vector<Hash>> Change::parents_of(ByteView bytes) {
+  Reader reader(bytes);
+  reader.raw(NetworkId::size);
+  auto parents = reader.read<std::vector<Hash>>();
+  if (!reader.ok()) return std::nullopt;
+  return parents;
+}
+
 Result<Change> Change::genesis(const SecretKey& root, Genesis genesis, UnixTime time) {
   const NetworkId network = network_id_of(root.public_key(), time, genesis);
   return sign(network, {}, root, std::move(genesis), time);

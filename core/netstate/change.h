@@ -21,6 +21,9 @@ class Change {
   /// The hash that `from_bytes` would give, without decoding. Nothing if the bytes are too short to be a
   /// change.
   static std::optional<Hash> hash_of(ByteView bytes);
+  /// The parents that `from_bytes` would give, read without decoding the rest. Nothing if the bytes are
+  /// too short to hold them.
+  static std::optional<std::vector<Hash>> parents_of(ByteView bytes);
   const Bytes& to_bytes() const { return data_->bytes; }
 
   /// The author's signature, and for a join those of its request too.

@@ -140,4 +140,16 @@ Result<> History::admit(const Change& change) {
   return {};
 }
 
+void History::catch_up(const History& later) {
+  const Index first = graph_.size();
+  for (Index index = first; index < later.graph_.size(); ++index) {
+    graph_.add(later.graph_[index], later.graph_.parents(index));
+    facts_.push_back(later.facts_[index]);
+  }
+  for (const auto& [key, granted] : later.grants_) {
+    for (auto index = std::ranges::lower_bound(granted, first); index != granted.end(); ++index)
+      grants_[key].push_back(*index);
+  }
+}
+
 }  // namespace klv::netstate

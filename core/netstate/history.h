@@ -36,6 +36,10 @@ class History {
   /// Takes a new, verified change whose parents are all here, unless its author is a stranger or a guest.
   Result<> admit(const Change& change);
 
+  /// Takes what `later` admitted after this history's last change, with what it found of each. `later` must
+  /// have been this history when it had as many changes.
+  void catch_up(const History& later);
+
  private:
   class Examiner;
 

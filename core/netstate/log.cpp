@@ -69,6 +69,12 @@ std::vector<Change> Log::missing(std::span<const Hash> have) const {
   return changes;
 }
 
+void Log::catch_up(const Log& later) {
+  if (later.size() <= size()) return;
+  history_.catch_up(later.history_);
+  state_.reset();
+}
+
 std::vector<Change> Log::changes_for(const PublicKey& key) const {
   switch (size() > 0 ? state()->authority(key) : Role::none) {
     case Role::none: return {};

@@ -30,6 +30,11 @@ class Log {
   const NetworkId& network() const { return network_; }
   size_t size() const { return history_.graph().size(); }
   bool contains(const Hash& hash) const { return history_.graph().find(hash).has_value(); }
+  /// Null if the log does not hold it.
+  const Change* find(const Hash& hash) const {
+    const auto index = history_.graph().find(hash);
+    return index ? &history_.graph()[*index] : nullptr;
+  }
 
   /// Null while the log is empty. It is derived when first asked for, and outlasts later changes to the log.
   std::shared_ptr<const State> state() const;
@@ -39,6 +44,10 @@ class Log {
 
   /// Every change that is neither in `have` nor an ancestor of one that is, parents first.
   std::vector<Change> missing(std::span<const Hash> have) const;
+
+  /// Takes what `later` holds beyond this log's changes, as `later` found them, so that nothing is checked
+  /// again. `later` must have been this log when it had as many changes.
+  void catch_up(const Log& later);
 
   /// What that key may see: a guest its view, a stranger nothing, anybody else everything.
   std::vector<Change> changes_for(const PublicKey& key) const;
