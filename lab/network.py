@@ -10,7 +10,7 @@ import json
 
 from .host import BUILD
 
-_LOG_HEAD_SIZE = len(b"KLVLOG1") + 32
+LOG_HEAD_SIZE = len(b"KLVLOG1") + 32
 
 
 class Refused(Exception):
@@ -39,7 +39,7 @@ def call(op, host=None, **fields):
 
 def changes_in(log):
     """The changes of a log's file form, each as its bytes behind their count."""
-    changes, start = set(), _LOG_HEAD_SIZE + 4
+    changes, start = set(), LOG_HEAD_SIZE + 4
     while start < len(log):
         end = start + 4 + int.from_bytes(log[start : start + 4], "little")
         changes.add(log[start:end])
@@ -77,7 +77,7 @@ class Network:
         log, held = self.log, changes_in(self.log)
         added = [change for twin in twins for change in changes_in(twin.log) - held]
         count = (len(held) + len(added)).to_bytes(4, "little")
-        merged = b"".join([log[:_LOG_HEAD_SIZE], count, log[_LOG_HEAD_SIZE + 4 :], *added])
+        merged = b"".join([log[:LOG_HEAD_SIZE], count, log[LOG_HEAD_SIZE + 4 :], *added])
         self.copy = base64.b64encode(merged).decode()
 
     def call(self, op, **fields):

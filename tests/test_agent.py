@@ -20,7 +20,7 @@ from lab import wait_for
 from lab.bare_tunnel import BareTunnel
 from lab.disk import Disk
 from lab.light_node import INTERFACE, STATE, LightNode
-from lab.network import Network, Refused, changes_in
+from lab.network import LOG_HEAD_SIZE, Network, Refused, changes_in
 from lab.node_install import wait_until_serving
 
 MIB = 1 << 20
@@ -380,9 +380,20 @@ def test_unfinished_requests_cannot_fill_the_memory_or_keep_others_out(home, nod
         home.sync()
 
 
+def newest_change(network):
+    """The hash of the last change in the log's file form, which is one of its heads."""
+    log, start = network.log, LOG_HEAD_SIZE + 4
+    while start < len(log):
+        end = start + 4 + int.from_bytes(log[start : start + 4], "little")
+        change, start = log[start + 4 : end], end
+    return hashlib.sha256(b"klv-change-v1" + change[:-64]).digest()
+
+
 def empty_endpoints(network, count):
-    """A node update, framed, that lists `count` empty endpoints: four bytes each."""
-    body = bytes.fromhex(network.id) + struct.pack("<I", 1) + bytes(32 + 32 + 8) + b"\6" + struct.pack("<I", count)
+    """A node update, framed, that lists `count` empty endpoints: four bytes each. Its parent is held, so that
+    the node has to read it."""
+    body = bytes.fromhex(network.id) + struct.pack("<I", 1) + newest_change(network) + bytes(32 + 8)
+    body += b"\6" + struct.pack("<I", count)
     return frame(body + bytes(4 * count) + bytes(3) + bytes(64))
 
 

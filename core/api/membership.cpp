@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "core/api/device_config.h"
 #include "core/api/draft.h"
 #include "core/api/invite_link.h"
@@ -14,6 +16,8 @@ namespace klv::api {
 namespace {
 
 using namespace netstate;
+using namespace std::chrono_literals;
+using proto::http::Response;
 
 Result<PublicKey> redeeming_node(const Request& request, const State& state) {
   if (state.nodes.empty()) return fail("add a server first");
@@ -76,6 +80,24 @@ Result<proto::Server> first_server(const InviteLink& link) {
   return fail("the link has no reachable node");
 }
 
+/// A join whose answer was lost may have been kept, and spent a single-use link: the very same request
+/// gets the device's view again, where one with a new key would be refused. So it is made again, while the
+/// node may be coming back.
+Result<Response> join_through(const proto::Server& server, const NetworkId& network, ByteView request) {
+  const std::string path = proto::api_path(network, proto::route::join);
+  auto answer = ask(server, path, request);
+  if (answer || !answer.error().is(std::errc::no_message)) return answer;
+  for (const auto pause : {1s, 2s, 4s, 8s}) {
+    std::this_thread::sleep_for(pause);
+    answer = ask(server, path, request);
+    const bool is_coming_back = !answer && (answer.error().is(std::errc::no_message) ||
+                                            answer.error().is(std::errc::no_such_file_or_directory) ||
+                                            answer.error().message == "timeout");
+    if (!is_coming_back) break;
+  }
+  return answer;
+}
+
 Result<netstate::Operation> revocation(const Request& request) {
   const std::string target = KLV_TRY(request.text("target"));
   const std::string id = KLV_TRY(request.text("id"));
@@ -127,8 +149,7 @@ Result<Json> join(const Request& request) {
   const auto wg = WgPrivateKey::generate();
   const auto joining = KLV_TRY(JoinRequest::make(link.invite, link.secret, device, wg.public_key(),
                                                  device_name, request.optional_text("user_name")));
-  const auto answer =
-      KLV_TRY(ask(server, proto::api_path(link.network, proto::route::join), joining.to_bytes()));
+  const auto answer = KLV_TRY(join_through(server, link.network, joining.to_bytes()));
   const NetworkCopy copy = KLV_TRY(
       NetworkCopy::receive(KLV_TRY(proto::decode_changes(answer.body)), link.network, device.public_key()));
 

@@ -37,7 +37,8 @@ std::optional<proto::Server> server_of(const netstate::NodeUpdate& contact) {
 Result<Response> ask(const proto::Server& server, std::string_view path, ByteView body,
                      std::stop_token stop) {
   auto response = proto::post(server, path, body, time_limits, std::move(stop));
-  if (!response && response.error().is(std::errc::no_message)) return fail("node sent no HTTP response");
+  if (!response && response.error().is(std::errc::no_message))
+    return fail(Error{"node sent no HTTP response", response.error().code});
   if (response && response->status != 200) return refusal(*response);
   return response;
 }

@@ -2,7 +2,6 @@
 
 #include "core/base/text.h"
 #include "core/proto/changes.h"
-#include "core/proto/share.h"
 #include "node/agent/logger.h"
 
 namespace klv::agent {
@@ -30,26 +29,43 @@ Result<> check_fits(const NodeCore& node, const netstate::Log& log) {
 
 }  // namespace
 
+std::optional<Answer> screen_adoption(const NodeCore& node, std::string_view share_id,
+                                      const proto::AdoptRequest& request, UnixTime now) {
+  if (proto::ShareId::of(request.secret).to_text() != share_id) return refusal(403, "wrong share secret");
+  const auto share = node.shares.find(share_id);
+  if (share == node.shares.end() || !share->second.is_open(now))
+    return refusal(403, "share expired or used up");
+  return std::nullopt;
+}
+
+std::optional<Answer> refuse_log(const NodeCore& node, const netstate::Log& log) {
+  if (const auto fits = check_fits(node, log); !fits) return refusal(409, fits.error());
+  return std::nullopt;
+}
+
+Answer take_up(NodeCore& node, std::string_view share_id, Core core, std::span<const Hash> uploaded_heads,
+               UnixTime now) {
+  const NetworkId network = core.log().network();
+  const auto added = core.log().missing(uploaded_heads);
+  Effects effects = node.serve(std::move(core), {.since = now, .adopted = true});
+  effects.shares_changed = true;
+  const auto share = node.shares.find(share_id);
+  if (--share->second.uses == 0) node.shares.erase(share);
+
+  logger.info("now serving a shared network", {{"network", network.to_hex()}});
+  return {{.body = proto::encode_changes(added)}, std::move(effects)};
+}
+
 Answer adopt(NodeCore& node, std::string_view share_id, ByteView body, UnixTime now) {
   const auto request = proto::AdoptRequest::from_bytes(body);
   if (!request) return refusal(400, request.error());
-  if (proto::ShareId::of(request->secret).to_text() != share_id) return refusal(403, "wrong share secret");
-  const auto share = node.shares.find(share_id);
-  if (!share->second.is_open(now)) return refusal(403, "share expired or used up");
+  if (auto refused = screen_adoption(node, share_id, *request, now)) return *std::move(refused);
 
   auto log = netstate::Log::from_bytes(request->log);
   if (!log) return refusal(400, log.error().within("log"));
-  if (const auto fits = check_fits(node, *log); !fits) return refusal(409, fits.error());
-
-  const NetworkId network = log->network();
+  if (auto refused = refuse_log(node, *log)) return *std::move(refused);
   const std::vector<Hash> uploaded_heads = log->heads();
-  Effects effects = node.serve(*std::move(log), {.since = now, .adopted = true});
-  if (--share->second.uses == 0) node.shares.erase(share);
-  effects.shares_changed = true;
-
-  logger.info("now serving a shared network", {{"network", network.to_hex()}});
-  const auto added = node.nets.at(network).core.log().missing(uploaded_heads);
-  return {{.body = proto::encode_changes(added)}, std::move(effects)};
+  return take_up(node, share_id, Core(node.identity, *std::move(log)), uploaded_heads, now);
 }
 
 }  // namespace klv::agent

@@ -35,6 +35,16 @@ std::vector<Change> without(std::vector<Change> view, std::vector<Hash> have) {
 
 Core::Core(Identity identity, netstate::Log log) : identity_(std::move(identity)), log_(std::move(log)) {
   refresh();
+  settle();
+}
+
+Core::Core(Identity identity, netstate::Log log, AsStored)
+    : identity_(std::move(identity)), log_(std::move(log)) {
+  settle();
+}
+
+Core Core::as_stored(Identity identity, netstate::Log log) {
+  return {std::move(identity), std::move(log), AsStored()};
 }
 
 const netstate::Node* Core::own_record() const {
@@ -55,31 +65,62 @@ netstate::InsertReport Core::insert(std::span<const Change> changes) {
   return report;
 }
 
+void Core::catch_up(const Core& later) {
+  // What the later copy appended for this node is taken as it is: appending again would make another change.
+  log_.catch_up(later.log_);
+}
+
 Result<bool> Core::merge(const netstate::Log& other) {
   if (other.network() != log_.network()) return fail("log is for another network");
   return insert(other.missing({})).added > 0;
 }
 
-Answer Core::join(ByteView body, UnixTime now) {
-  const auto request = netstate::JoinRequest::from_bytes(body);
+std::variant<Answer, Core::AdmittedJoin> Core::check_join(ByteView body, UnixTime now) const {
+  auto request = netstate::JoinRequest::from_bytes(body);
   if (!request) return refusal(400, request.error());
   if (!state()) return refusal(503, no_network);
+  if (has_joined(*request)) return view_of(request->device.key);
   const auto address = state()->check_join(*request, identity_.key.public_key(), now);
   if (!address) return refusal(403, address.error());
-  const auto appended = log_.append(identity_.key, netstate::Join{*request, *address}, now);
+  return AdmittedJoin{*std::move(request), *address};
+}
+
+bool Core::has_joined(const netstate::JoinRequest& request) const {
+  const auto device = state()->devices.find(request.device.key);
+  if (device == state()->devices.end() || state()->authority(request.device.key) == Role::none) return false;
+  const Change* origin = log_.find(device->second.origin);
+  const auto* join = origin ? origin->as<netstate::Join>() : nullptr;
+  // Only the holder of the device's key signs for it, so nobody else is given its view.
+  return join && join->request.invite == request.invite && join->request.device.wg == request.device.wg &&
+         request.verify();
+}
+
+Answer Core::view_of(const PublicKey& device) const {
+  return {{.body = proto::encode_changes(log_.changes_for(device))}};
+}
+
+Answer Core::join(ByteView body, UnixTime now) {
+  auto checked = check_join(body, now);
+  if (auto* answer = std::get_if<Answer>(&checked)) return std::move(*answer);
+  return admit(std::get<AdmittedJoin>(checked), now);
+}
+
+Answer Core::admit(const AdmittedJoin& join, UnixTime now) {
+  const auto appended = log_.append(identity_.key, netstate::Join{join.request, join.address}, now);
   if (!appended) return refusal(500, appended.error());
 
   refresh();
   logger.info("join accepted");
-  return {{.body = proto::encode_changes(log_.changes_for(request->device.key))},
-          {.persist = {log_.network()}}};
+  Answer answer = view_of(join.request.device.key);
+  answer.effects.persist.insert(log_.network());
+  return answer;
 }
 
 Answer Core::sync(ByteView body, UnixTime now) {
   auto upload = Upload::read(body);
   if (!upload) return refusal(400, upload.error());
   if (auto refused = screen(*upload, now)) return *std::move(refused);
-  if (const auto checked = upload->check(); !checked) return refusal(400, checked.error());
+  if (const auto checked = upload->changes().check(); !checked) return refusal(400, checked.error());
   return take_in(*upload);
 }
 
@@ -92,7 +133,7 @@ std::optional<Answer> Core::refusal_of(const proto::Credentials& credentials, Un
 
 std::optional<Answer> Core::screen(Upload& upload, UnixTime now) const {
   if (auto refused = refusal_of(upload.credentials(), now)) return refused;
-  upload.drop_held([&](const Hash& hash) { return log_.contains(hash); });
+  upload.changes().drop_held([&](const Hash& hash) { return log_.contains(hash); });
   return std::nullopt;
 }
 
@@ -101,9 +142,9 @@ Answer Core::take_in(const Upload& upload) {
   if (!state()) return refusal(503, no_network);
   if (state()->authority(upload.credentials().key) == Role::none) return refusal(403, unknown_key);
 
-  netstate::InsertReport report = log_.insert_verified(upload.changes());
-  if (report.added > 0) refresh();
-  report.rejected += upload.rejected();
+  netstate::InsertReport report = insert(upload.changes().changes());
+  report.rejected += upload.changes().rejected();
+  report.orphans += upload.changes().orphans();
   if (report.rejected > 0 || report.orphans > 0) {
     logger.debug("sync upload", {{"rejected", report.rejected}, {"orphans", report.orphans}});
   }

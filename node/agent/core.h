@@ -18,6 +18,9 @@ struct Identity {
 class Core {
  public:
   Core(Identity identity, netstate::Log log);
+  /// The log exactly as it is stored, even where the node's own record is behind: for a disk that cannot
+  /// take the update.
+  static Core as_stored(Identity identity, netstate::Log log);
 
   const netstate::Log& log() const { return log_; }
   /// Null while the log is empty. Valid until the log grows.
@@ -27,6 +30,25 @@ class Core {
 
   /// Answers a POST to "join" or "sync". `route` is what follows the network's prefix.
   Answer handle(std::string_view route, ByteView body, UnixTime now);
+
+  // A join in the steps that `handle` takes one after the other, so that it can be checked on one copy and
+  // taken in on another.
+
+  /// A join that may be taken in: its request, and the address that it is to get.
+  struct AdmittedJoin {
+    netstate::JoinRequest request;
+    Ipv4 address;
+  };
+  /// Or the answer to a join that adds nothing: its refusal, or for a device that has joined through that
+  /// very invite already, its view again, so that a join whose answer was lost can be made again.
+  std::variant<Answer, AdmittedJoin> check_join(ByteView body, UnixTime now) const;
+  Answer admit(const AdmittedJoin& join, UnixTime now);
+
+  /// Takes in what a later copy of the same core added since it was this one.
+  void catch_up(const Core& later);
+
+  /// Derives the state now, so that readers of a core that is put in place do not.
+  void settle() const { (void)log_.state(); }
 
   // A sync in the steps that `handle` takes one after the other. Between them, the costly work of `Upload`
   // can be done without the node's lock; the log may have changed meanwhile.
@@ -46,8 +68,13 @@ class Core {
   Result<bool> merge(const netstate::Log& other);
 
  private:
+  struct AsStored {};
+  Core(Identity identity, netstate::Log log, AsStored);
+
   Answer join(ByteView body, UnixTime now);
   Answer sync(ByteView body, UnixTime now);
+  bool has_joined(const netstate::JoinRequest& request) const;
+  Answer view_of(const PublicKey& device) const;
   Response sync_response(const PublicKey& asker, std::vector<Hash> have) const;
   void refresh();
 

@@ -28,14 +28,6 @@ Result<proto::SyncRequest> sync_request(const Shared& shared, const NetworkId& n
   });
 }
 
-void take_in(Shared& shared, const NetworkId& network, std::span<const Change> changes) {
-  const std::vector<Change> valid = netstate::verified(changes);
-  shared.update([&](NodeCore& node) {
-    Net* net = node.find(network);
-    return net && net->core.insert(valid).added > 0 ? Effects{.persist = {network}} : Effects();
-  });
-}
-
 std::vector<std::pair<NetworkId, Peer>> round_list(const NodeCore& node) {
   std::vector<std::pair<NetworkId, Peer>> list;
   for (const auto& [id, net] : node.nets) {
@@ -68,14 +60,13 @@ Result<> sync_with(Shared& shared, const NetworkId& network, const Peer& peer, c
   };
 
   const Response answer = KLV_TRY(send(KLV_TRY(sync_request(shared, network, peer, {}))));
-  take_in(shared, network, KLV_TRY(proto::decode_changes(answer.body)));
+  // What could not be saved is not held either, and so is not passed on below.
+  KLV_TRY(shared.take_in(network, answer.body));
 
   const auto their_heads =
       proto::parse_heads_header(proto::http::header(answer.headers, proto::heads_header_name).value_or(""));
   const proto::SyncRequest push = KLV_TRY(sync_request(shared, network, peer, their_heads));
   if (push.changes.empty()) return {};
-  // If this node forgot a join that others had heard of, it would give that address away again.
-  if (!shared.apply()) return fail("not everything is saved yet");
   KLV_TRY(send(push));
   return {};
 }

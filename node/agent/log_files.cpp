@@ -65,6 +65,10 @@ Result<std::optional<Log>> read_log(const fs::path& dir) {
 
 Result<> write_log(const fs::path& dir, ByteView bytes) { return write_atomic(log_file(dir), bytes); }
 
+Result<std::optional<Error>> place_log(const fs::path& dir, ByteView bytes) {
+  return replace_file(log_file(dir), bytes);
+}
+
 std::optional<LogStamp> LogStamp::of(const fs::path& dir) {
   struct stat status;
   if (::stat(log_file(dir).c_str(), &status) < 0) return std::nullopt;

@@ -25,6 +25,8 @@ Result<UniqueFd> lock_net_dir(const fs::path& dir);
 Result<std::optional<netstate::Log>> read_log(const fs::path& dir);
 /// `bytes` are a log's file form.
 Result<> write_log(const fs::path& dir, ByteView bytes);
+/// The same, for a caller that must know what a failure left behind: see `replace_file`.
+Result<std::optional<Error>> place_log(const fs::path& dir, ByteView bytes);
 
 /// Tells whether a log file is still the one that was seen before. The time alone would not: two writes can
 /// fall within one tick of the file system's clock.

@@ -49,11 +49,17 @@ std::optional<NetworkId> NodeCore::network_of(std::string_view path) const {
   return std::nullopt;
 }
 
-std::optional<NetworkId> NodeCore::synced_by(const Request& request) const {
+Target NodeCore::target_of(const Request& request) const {
+  using enum Target::Kind;
+  if (request.method != "POST") return {};
+  if (const auto share = share_of(request.path, shares)) return {adoption, std::nullopt, std::string(*share)};
   const auto network = network_of(request.path);
-  if (!network || request.method != "POST" || route_in(*network, request.path) != proto::route::sync)
-    return std::nullopt;
-  return network;
+  if (!network) return {};
+  const std::string_view route = *route_in(*network, request.path);
+  if (route == proto::route::join) return {join, network};
+  if (route == proto::route::sync) return {sync, network};
+  if (is_operator_route(route)) return {tables, network};
+  return {};
 }
 
 BodyRoom NodeCore::body_room(std::string_view path, UnixTime now) const {
@@ -78,9 +84,9 @@ std::optional<Response> NodeCore::refuses_upload(const NetworkId& network,
   return std::nullopt;
 }
 
-Effects NodeCore::serve(netstate::Log log, Meta meta) {
-  const NetworkId id = log.network();
-  nets.insert_or_assign(id, Net{Core(identity, std::move(log)), meta});
+Effects NodeCore::serve(Core core, Meta meta) {
+  const NetworkId id = core.log().network();
+  nets.insert_or_assign(id, Net{std::move(core), meta});
   return {.adopted = {id}, .persist = {id}, .left_changed = left.erase(id) > 0};
 }
 

@@ -31,6 +31,25 @@ struct BodyRoom {
   std::variant<std::monostate, NetworkId, std::string> whose;
 };
 
+/// What a request may change, as its path tells before anything else is looked at.
+struct Target {
+  enum class Kind : uint8_t {
+    /// Its answer changes nothing.
+    nothing,
+    join,
+    sync,
+    /// An operator's request: the node's own tables, through one of its networks.
+    tables,
+    /// Through a stored share.
+    adoption,
+  };
+  Kind kind = Kind::nothing;
+  /// The network of a join, a sync or an operator's request.
+  std::optional<NetworkId> network;
+  /// The share of an adoption.
+  std::string share;
+};
+
 /// All that the agent knows, and the one entry for every request. It touches no file, socket or process:
 /// what it changes is in force at once, and reported in `Effects`.
 struct NodeCore {
@@ -48,16 +67,15 @@ struct NodeCore {
   bool has_route(std::string_view path) const;
   /// The served network whose prefix the path carries.
   std::optional<NetworkId> network_of(std::string_view path) const;
-  /// The network that a request syncs, if it is a sync.
-  std::optional<NetworkId> synced_by(const Request& request) const;
+  Target target_of(const Request& request) const;
   BodyRoom body_room(std::string_view path, UnixTime now) const;
   /// Whether that key may upload changes to that network: not a guest, nor a stranger. Otherwise the
   /// answer that it gets.
   std::optional<Response> refuses_upload(const NetworkId& network, const proto::Credentials& credentials,
                                          UnixTime now) const;
 
-  /// Begins to serve the log's network.
-  Effects serve(netstate::Log log, Meta meta);
+  /// Begins to serve the core's network.
+  Effects serve(Core core, Meta meta);
 
   /// Null if the network is not served.
   Net* find(const NetworkId& network);

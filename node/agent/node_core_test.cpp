@@ -207,8 +207,8 @@ TEST_F(NodeCoreTest, ANetworkIsAdoptedLeftAndAdoptedAgain) {
 }
 
 TEST_F(NodeCoreTest, TheNodesOwnNetworksComeBeforeAdoptedOnes) {
-  node.serve(network("Adopted long ago", 7).log, {.since = 1, .adopted = true});
-  node.serve(network("Own and older", 99).log, {.since = 2});
+  node.serve(Core(node.identity, network("Adopted long ago", 7).log), {.since = 1, .adopted = true});
+  node.serve(Core(node.identity, network("Own and older", 99).log), {.since = 2});
   std::vector<std::string> subnets;
   for (const Desired& wanted : node.desired()) subnets.push_back(wanted.subnet.to_string());
   EXPECT_THAT(subnets, ElementsAre("10.99.0.0/16", "10.42.0.0/16", "10.7.0.0/16"));

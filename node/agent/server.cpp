@@ -34,6 +34,22 @@ constexpr std::chrono::seconds close_time_limit{5};
 
 const std::string_view busy = "the server is busy; try again";
 
+/// They wait for the disk and for each other, so their number does not follow that of the processors.
+constexpr size_t handling_threads = 8;
+
+/// Requests that change one network are taken in one after the other.
+std::string line_of(const Target& target) {
+  switch (target.kind) {
+    using enum Target::Kind;
+    case join:
+    case sync:
+    case tables: return target.network->to_hex();
+    case adoption: return "adoption";
+    case nothing: break;
+  }
+  return {};
+}
+
 Task<Result<>> read_more(TcpStream& connection, http::MessageReader& reader, Instant cut = node::never) {
   std::array<uint8_t, http::read_size> buffer;
   const auto count = co_await connection.read_some(buffer, std::min(after(http::read_time_limit), cut));
@@ -153,13 +169,16 @@ Task<Response> Server::respond(TcpStream& connection, Gauge::Claim& in_flight) {
 
   // Claimed before the request has any effect, and kept only by those whom the node knows.
   in_flight.set(1);
-  Response response = shared_.handle(request);
+  const std::string line =
+      shared_.read([&](const NodeCore& node) { return line_of(node.target_of(request)); });
+  Response response = co_await requests_.run(line, [&] { return shared_.handle(request); });
   if (response.status != 200) in_flight.set(0);
   co_return response;
 }
 
 Server::Server(Shared& shared)
     : shared_(shared),
+      requests_(handling_threads),
       holders_(large_bodies_per_key),
       addresses_(large_bodies_per_address),
       long_heads_(long_heads_per_address) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "node/agent/holders.h"
+#include "node/agent/request_queue.h"
 #include "node/agent/shared.h"
 #include "node/common/tcp_stream.h"
 
@@ -31,6 +32,7 @@ class Server {
                                                    Room& room);
 
   Shared& shared_;
+  RequestQueue requests_;
   Gauge body_bytes_;
   /// For the signed heads whose lists of hashes are too long for a small body, before their signers are
   /// checked: the only room that strangers can take, and none that members' uploads need.

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <mutex>
-#include <variant>
 
 #include "node/agent/gauge.h"
 #include "node/agent/log_files.h"
@@ -14,10 +13,18 @@ namespace klv::agent {
 /// What the agent's connections and background tasks have in common: the `NodeCore` behind its lock, and the
 /// duty to keep the disk in step with it.
 ///
-/// Locks are taken in this order: the disk's, `interface_mutex`, the node's.
+/// A network's core is changed only by a commit, which holds that network's commit lock from taking a change
+/// in until the end of its save, and puts the changed copy in place only once it is on disk. So memory holds
+/// exactly what the disk does, requests to one network are taken in one at a time, and other networks go on
+/// meanwhile. The node's own tables (its networks, shares and left networks) change one request at a time
+/// too, under the tables' lock.
+///
+/// Locks are taken in this order: the tables', a network's commit lock, `interface_mutex`, the node's, the
+/// log stamps'.
 class Shared {
  public:
-  /// Reads all that the node keeps on disk, and saves every log once.
+  /// Reads all that the node keeps on disk. A network whose log cannot be read is left out, and the others
+  /// are served.
   static Result<std::unique_ptr<Shared>> load(Config config, Runner& runner);
 
   /// Runs `look` under the node's lock. What it returns must not point into the node.
@@ -26,14 +33,15 @@ class Shared {
     return look(node_);
   }
 
-  /// Runs `change` under the node's lock. If it had effects, they are applied and the tasks are woken.
-  void update(const std::function<Effects(NodeCore&)>& change);
-
-  /// A success is answered only once what it changed is on disk. A change that cannot be saved is taken
-  /// back, and answered 500, so that the same request can be made again.
+  /// A success is answered only once what it changed is on disk. A request that is refused, or whose change
+  /// cannot be saved, leaves the node as it was.
   Response handle(const Request& request);
 
-  /// Carries out the effects that are owed. False if any failed: those are logged, and stay owed.
+  /// Takes in what another node sent of a network, a change list in its wire form, as an upload is taken in.
+  /// True if it added anything.
+  Result<bool> take_in(const NetworkId& network, ByteView change_list);
+
+  /// Carries out what is owed of the node's tables. False if any failed: those are logged, and stay owed.
   bool apply();
 
   /// One pass of the file watcher: takes in the operators and the logs that other programs have written, and
@@ -52,20 +60,8 @@ class Shared {
 
  private:
   using LogStamps = std::map<NetworkId, std::optional<LogStamp>>;
-
-  /// What a request found, so that its change can be taken back.
-  struct Attempt {
-    /// The served network that the request is for.
-    std::optional<NetworkId> network;
-    /// A sync's answer rests on all that the node has of that network.
-    bool is_sync = false;
-    std::vector<Hash> heads;
-    Shares shares;
-    std::set<NetworkId> left;
-    /// Owed before the request.
-    Effects owed;
-    Effects effects;
-  };
+  using Change = std::function<Answer(Core&)>;
+  struct Tables;
 
   Shared(Config settings, Runner& tools, NodeCore node);
 
@@ -73,39 +69,60 @@ class Shared {
     const std::lock_guard lock(node_mutex_);
     return use(node_);
   }
-  bool serves(const NetworkId& network) const;
+  /// The answer of a request that changes nothing.
+  Response answer_in_place(const Request& request, UnixTime now);
+  std::mutex& commit_lock(const NetworkId& network);
 
-  /// Runs `change` under the node's lock, and says whether it had effects. They are then owed.
-  bool record(const std::function<Effects(NodeCore&)>& change);
+  Response join(const NetworkId& network, const Request& request, UnixTime now);
+  Response sync(const NetworkId& network, const Request& request, UnixTime now);
+  Response change_tables(const NetworkId& network, const Request& request, UnixTime now);
+  Response adopt(const std::string& share, const Request& request, UnixTime now);
 
-  /// Decodes and verifies what a sync brings with the lock released between steps. Gives the answer, or
-  /// the upload that the sync is then to take in.
-  std::variant<Answer, Upload> prepare(const NetworkId& network, const Request& request, UnixTime now);
-  Attempt begin(const NodeCore& node, const Request& request) const;
-  static void end(Attempt& attempt, const Effects& effects);
-  /// Whether the disk still lacks something of what the attempt changed.
-  bool is_owed(const Attempt& attempt) const;
-  /// Takes the attempt's change back, but keeps what others changed meanwhile.
-  void undo(const Attempt& attempt);
+  /// Runs `change` on a copy of the network's core, and puts the copy in place if it changed and its log is
+  /// then on disk; a change that cannot be saved is answered 500. The caller holds the network's commit
+  /// lock. Nothing if the network is not served.
+  std::optional<Answer> commit(const NetworkId& network, const Change& change);
+  /// Only a commit changes a core, so a caller that holds the network's commit lock can read the core that
+  /// this points to without the node's lock, while others read it too. Null if the network is not served.
+  const Core* live_core(const NetworkId& network) const;
+  /// Writes the core's log, with whatever another program wrote there since the agent last did.
+  Result<> save_log(const NetworkId& network, Core& core);
   void wake_tasks();
 
-  // The steps of `apply`, which holds the disk's lock.
+  // The steps of `apply`, which holds the tables' lock.
   Result<> save_meta(const NetworkId& network);
-  Result<> persist(const NetworkId& network);
   Result<> tear_down(const NetworkId& network, const std::optional<InterfaceAddress>& address);
   Result<> save_left();
   Result<> save_shares();
+  bool apply_owed();
 
-  /// Records the log in `dir` as a change, if somebody else has written it.
+  /// Serves or merges the log in `dir`, if somebody else has written it. True if that changed anything.
   bool take_in(const NetDir& dir);
+  bool merge_from(const NetDir& dir, const LogStamp& stamp);
+  bool serve_from(const NetDir& dir, const LogStamp& stamp);
+
+  std::optional<LogStamp> stamp_of(const NetworkId& network);
+  void record_stamp(const NetworkId& network, std::optional<LogStamp> stamp);
+
+  std::mutex tables_mutex_;
+
+  /// What the commits to one network share, each while it holds `mutex`.
+  struct CommitLine {
+    std::mutex mutex;
+    /// The core as it was before the last commit. The next commit brings it up to date and changes it, which
+    /// costs what that commit added, where copying the core would cost all of the log.
+    std::optional<Core> spare;
+  };
+  CommitLine& commit_line(const NetworkId& network);
+  std::mutex commits_mutex_;
+  std::map<NetworkId, std::unique_ptr<CommitLine>> commits_;
 
   mutable std::mutex node_mutex_;
   NodeCore node_;
-  /// Recorded under the same lock as the change itself, so that nobody sees a change that is neither on disk
-  /// nor owed.
+  /// What of the node's tables is still to reach the disk, recorded under the node's lock.
   Effects owed_;
 
-  std::mutex disk_mutex_;
+  std::mutex stamps_mutex_;
   /// The log files as the agent last wrote them or took them in. Any other was written by someone else.
   LogStamps log_stamps_;
 };

@@ -2,39 +2,35 @@
 #include "node/agent/shared.h"
 
 namespace klv::agent {
-namespace {
-
-bool gains_from(const netstate::Log& on_disk, Core& core) {
-  const Result<bool> gained = core.merge(on_disk);
-  if (!gained) logger.warn(gained.error().within("merge log.bin").message);
-  return gained.value_or(false);
-}
-
-}  // namespace
 
 bool Shared::apply() {
-  const std::lock_guard disk(disk_mutex_);
+  const std::lock_guard tables(tables_mutex_);
+  return apply_owed();
+}
+
+bool Shared::apply_owed() {
   Effects owed = locked([&](NodeCore&) { return std::exchange(owed_, {}); });
 
   const auto done = [](std::string_view what, Result<> step) {
     return succeeded(with_context(std::move(step), "{}", what));
   };
   std::erase_if(owed.adopted, [&](const NetworkId& id) { return done("meta", save_meta(id)); });
-  std::erase_if(owed.persist, [&](const NetworkId& id) { return done("write log.bin", persist(id)); });
   std::erase_if(owed.removed,
                 [&](const auto& net) { return done("remove network", tear_down(net.first, net.second)); });
   owed.left_changed = owed.left_changed && !done("left", save_left());
   owed.shares_changed = owed.shares_changed && !done("shares", save_shares());
+  // Logs are saved as they are committed, and never owed.
+  owed.persist.clear();
 
   if (owed.empty()) return true;
-  record([&](NodeCore&) { return std::move(owed); });
+  locked([&](NodeCore&) { owed_.merge(std::move(owed)); });
   return false;
 }
 
 Result<> Shared::save_meta(const NetworkId& network) {
-  const auto meta = locked([&](NodeCore& node) {
-    const Net* net = node.find(network);
-    return net ? std::optional(net->meta) : std::nullopt;
+  const auto meta = read([&](const NodeCore& node) {
+    const auto net = node.nets.find(network);
+    return net == node.nets.end() ? std::nullopt : std::optional(net->second.meta);
   });
   if (!meta) return {};
   const fs::path dir = net_dir(config.state, network);
@@ -42,28 +38,28 @@ Result<> Shared::save_meta(const NetworkId& network) {
   return write_meta(dir, *meta);
 }
 
-Result<> Shared::persist(const NetworkId& network) {
-  if (!serves(network)) return {};
+Result<> Shared::save_log(const NetworkId& network, Core& core) {
   const fs::path dir = net_dir(config.state, network);
+  // Against an import by another program, which takes the same lock.
   const UniqueFd lock = KLV_TRY(lock_net_dir(dir));
 
-  const bool written_by_another = LogStamp::of(dir) != log_stamps_[network];
-  const auto on_disk = written_by_another ? read_log(dir).value_or(std::nullopt) : std::nullopt;
-  const auto bytes = locked([&](NodeCore& node) -> std::optional<Bytes> {
-    Net* net = node.find(network);
-    if (!net) return std::nullopt;
-    if (on_disk && gains_from(*on_disk, net->core)) wake_tasks();
-    return net->core.log().to_bytes();
-  });
-  if (!bytes) return {};
-
-  KLV_TRY(write_log(dir, *bytes));
-  log_stamps_[network] = LogStamp::of(dir);
+  if (LogStamp::of(dir) != stamp_of(network)) {
+    const auto on_disk = read_log(dir).value_or(std::nullopt);
+    if (on_disk) {
+      if (const auto gained = core.merge(*on_disk); !gained)
+        logger.warn(gained.error().within("merge log.bin").message);
+    }
+  }
+  const auto unsynced = KLV_TRY(place_log(dir, core.log().to_bytes()));
+  // The new log is in place: this is no longer a failure to take back, which would leave memory behind
+  // the disk. Its folder is made durable again by the next save.
+  if (unsynced) logger.warn(unsynced->within("log.bin is in place but its folder was not synced").message);
+  record_stamp(network, LogStamp::of(dir));
   return {};
 }
 
 Result<> Shared::tear_down(const NetworkId& network, const std::optional<InterfaceAddress>& address) {
-  if (serves(network)) return {};  // It has been adopted again since.
+  if (read([&](const NodeCore& node) { return node.nets.contains(network); })) return {};  // Adopted again.
   if (address) {
     const std::lock_guard lock(interface_mutex);
     succeeded(
@@ -75,6 +71,7 @@ Result<> Shared::tear_down(const NetworkId& network, const std::optional<Interfa
 
   // The file watcher would serve a directory that stayed.
   KLV_TRY(remove_durably(net_dir(config.state, network)));
+  const std::lock_guard stamps(stamps_mutex_);
   log_stamps_.erase(network);
   return {};
 }
@@ -88,8 +85,24 @@ Result<> Shared::save_shares() {
   return write_shares(config.state, read([](const NodeCore& node) { return node.shares; }));
 }
 
-bool Shared::serves(const NetworkId& network) const {
-  return read([&](const NodeCore& node) { return node.nets.contains(network); });
+std::mutex& Shared::commit_lock(const NetworkId& network) { return commit_line(network).mutex; }
+
+Shared::CommitLine& Shared::commit_line(const NetworkId& network) {
+  const std::lock_guard lock(commits_mutex_);
+  std::unique_ptr<CommitLine>& line = commits_[network];
+  if (!line) line = std::make_unique<CommitLine>();
+  return *line;
+}
+
+std::optional<LogStamp> Shared::stamp_of(const NetworkId& network) {
+  const std::lock_guard lock(stamps_mutex_);
+  const auto stamp = log_stamps_.find(network);
+  return stamp == log_stamps_.end() ? std::nullopt : stamp->second;
+}
+
+void Shared::record_stamp(const NetworkId& network, std::optional<LogStamp> stamp) {
+  const std::lock_guard lock(stamps_mutex_);
+  log_stamps_[network] = stamp;
 }
 
 }  // namespace klv::agent

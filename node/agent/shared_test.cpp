@@ -108,6 +108,85 @@ TEST_F(SharedTest, AChangeThatCannotBeSavedIsTakenBackWithoutHoldingUpOtherNetwo
   EXPECT_TRUE(agent.has_saved(club));
 }
 
+TEST_F(SharedTest, OverlappingRequestsKeepExactlyWhatTheyAnswerWhileTheDiskFails) {
+  const SecretKey secret = Story::secret("invite");
+  const Hash invite =
+      home.sign("admin", netstate::CreateInvite{secret.public_key(), Story::key("node"), now + 600, 16});
+  EXPECT_EQ(agent.ask(sync(home, "admin", now)), "200");
+  std::vector<std::string> devices;
+  std::vector<Request> requests;
+  std::vector<Hash> names;
+  for (int number = 0; number < 12; ++number) {
+    devices.push_back(fmt::format("phone-{}", number));
+    requests.push_back(
+        post(home, route::join, Story::request({{invite.bytes}, secret}, devices.back()).to_bytes()));
+  }
+  for (int number = 0; number < 4; ++number) {
+    Story edited = home;
+    names.push_back(edited.set_name("admin", fmt::format("site-{}", number), "laptop"));
+    requests.push_back(sync(edited, "admin", now));
+  }
+
+  // The log's place is taken by a folder, which goes once a few answers have come: some of the requests
+  // fail to save, and those that overlap them do not.
+  const fs::path log_file = agent.dir(home) / "log.bin";
+  fs::remove(log_file);
+  fs::create_directory(log_file);
+  std::atomic<int> answered = 0;
+  std::vector<std::string> outcomes(requests.size());
+  {
+    std::vector<std::jthread> clients;
+    for (size_t index = 0; index < requests.size(); ++index) {
+      clients.emplace_back([&, index] {
+        outcomes[index] = agent.ask(requests[index]);
+        if (++answered == 3) fs::remove(log_file);
+      });
+    }
+  }
+  EXPECT_THAT(outcomes, Contains(not_saved));
+  EXPECT_THAT(outcomes, Contains("200"));
+
+  const netstate::Log saved = *must(read_log(agent.dir(home)));
+  const auto held = agent.shared->read(
+      [&](const NodeCore& node) { return node.nets.at(home.log.network()).core.log().missing({}); });
+  EXPECT_EQ(saved.size(), held.size());
+  const auto state = saved.state();
+  for (size_t index = 0; index < devices.size(); ++index) {
+    SCOPED_TRACE(devices[index]);
+    ASSERT_THAT(outcomes[index], ::testing::AnyOf("200", not_saved));
+    EXPECT_EQ(state->devices.contains(Story::key(devices[index])), outcomes[index] == "200");
+  }
+  for (size_t index = 0; index < names.size(); ++index) {
+    EXPECT_EQ(saved.contains(names[index]), outcomes[devices.size() + index] == "200");
+  }
+
+  // Each refused join can be made again, and each kept one gets its view again.
+  for (const Request& join : std::span(requests).first(devices.size())) EXPECT_EQ(agent.ask(join), "200");
+  EXPECT_EQ(must(read_log(agent.dir(home)))->state()->devices.size(), devices.size() + 1);
+}
+
+TEST_F(SharedTest, AJoinWhoseAnswerWasLostIsAnsweredAgainWithoutSpendingTheLink) {
+  const SecretKey secret = Story::secret("invite");
+  const Hash invite =
+      home.sign("admin", netstate::CreateInvite{secret.public_key(), Story::key("node"), now + 600, 1});
+  EXPECT_EQ(agent.ask(sync(home, "admin", now)), "200");
+  const Request join = post(home, route::join, Story::request({{invite.bytes}, secret}, "ann").to_bytes());
+  const Response first = agent.shared->handle(join);
+  ASSERT_EQ(first.status, 200);
+  agent.restart();
+  const Response again = agent.shared->handle(join);
+  EXPECT_EQ(again.status, 200);
+  EXPECT_EQ(again.body, first.body);
+
+  // The same link with another device's key is spent, and a key that is not the device's gets nothing.
+  EXPECT_EQ(agent.ask(post(home, route::join, Story::request({{invite.bytes}, secret}, "bob").to_bytes())),
+            "403 this invite has already been used");
+  netstate::JoinRequest forged = Story::request({{invite.bytes}, secret}, "ann");
+  forged.device_signature.bytes[0] ^= 1;
+  EXPECT_EQ(agent.ask(post(home, route::join, forged.to_bytes())),
+            "403 the join request has a bad signature");
+}
+
 TEST_F(SharedTest, ASaveKeepsWhatAnotherProgramWrote) {
   Story fork = home;
   fork.add_member("ann");
@@ -136,7 +215,12 @@ TEST_F(SharedTest, TheWatcherTakesInWhatOthersWroteAndNothingElse) {
   EXPECT_EQ(agent.ask(sync(misplaced, "admin", now)), "404");
   EXPECT_EQ(agent.ask(sync(damaged, "admin", now)), "404");
   EXPECT_EQ(agent.ask(share(1)), "403 not an operator of this server");
-  EXPECT_THAT(error_of(Shared::load({agent.state()}, agent.machine)), StartsWith("log.bin: "));
+
+  // A damaged log stops its own network alone, also at a start.
+  agent.restart();
+  EXPECT_EQ(agent.ask(sync(home, "ann", now)), "200");
+  EXPECT_EQ(agent.ask(sync(club, "admin", now)), "200");
+  EXPECT_EQ(agent.ask(sync(damaged, "admin", now)), "404");
 }
 
 TEST_F(SharedTest, LeavingAndComingBackBothOutlastARestart) {

@@ -35,11 +35,37 @@ TEST(Upload, CostsWhatItAddsAndNotWhatItRepeats) {
 
   const Bytes body = sync_body(story, changes);
   Upload upload = must(Upload::read(body));
-  upload.drop_held([&](const Hash& hash) { return story.log.contains(hash); });
-  must(upload.check());
-  ASSERT_EQ(upload.changes().size(), 1);
-  EXPECT_EQ(upload.changes()[0].hash(), named);
-  EXPECT_EQ(upload.rejected(), 0);
+  upload.changes().drop_held([&](const Hash& hash) { return story.log.contains(hash); });
+  must(upload.changes().check());
+  ASSERT_EQ(upload.changes().changes().size(), 1);
+  EXPECT_EQ(upload.changes().changes()[0].hash(), named);
+  EXPECT_EQ(upload.changes().rejected(), 0);
+}
+
+TEST(Upload, DropsWhatCouldNeverReachTheLogBeforeDecodingIt) {
+  // held --- member --- name --- second name
+  //   |
+  //   +-- third name
+  // Uploaded: all but the member, the third name forged. The two names wait for a parent that never comes.
+  Story story;
+  Story later = story;
+  later.add_member("ann");
+  const Hash name = later.set_name("admin", "wiki", "laptop");
+  const Hash second = later.set_name("admin", "mail", "laptop");
+  Story beside = story;
+  const Hash third = beside.set_name("admin", "files", "laptop");
+  std::vector<Change> changes = {*later.log.find(second), *later.log.find(name)};
+  Bytes forged = beside.log.find(third)->to_bytes();
+  forged.back() ^= 1;
+  changes.push_back(must(Change::from_bytes(forged)));
+
+  const Bytes body = sync_body(story, changes);
+  Upload upload = must(Upload::read(body));
+  upload.changes().drop_held([&](const Hash& hash) { return story.log.contains(hash); });
+  must(upload.changes().check());
+  EXPECT_TRUE(upload.changes().changes().empty());
+  EXPECT_EQ(upload.changes().orphans(), 2);
+  EXPECT_EQ(upload.changes().rejected(), 1);
 }
 
 TEST(Upload, RefusesAChangeThatDoesNotDecodeButOnlyOnceItsSignerIsKnown) {
@@ -49,7 +75,7 @@ TEST(Upload, RefusesAChangeThatDoesNotDecodeButOnlyOnceItsSignerIsKnown) {
   append(body, proto::frame({broken}));
   Upload upload = must(Upload::read(body));
   EXPECT_EQ(upload.credentials().key, Story::key("admin"));
-  EXPECT_THAT(error_of(upload.check()), ::testing::StartsWith("bad change: "));
+  EXPECT_THAT(error_of(upload.changes().check()), ::testing::StartsWith("bad change: "));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ Story network(std::string_view name, uint8_t number) {
 NodeCore node_serving(const Story& story) {
   NodeCore node{
       .identity = {Story::secret("node")}, .wg_key = Story::wg("node"), .operators = {Story::key("admin")}};
-  node.serve(story.log, {.since = Story::now});
+  node.serve(Core(node.identity, story.log), {.since = Story::now});
   return node;
 }
 
