@@ -21,7 +21,7 @@ def run(lab):
 
 
 def test_the_network_comes_through_every_fault_in_every_place(run):
-    run.suffer(len(faults_of(run.rig)))
+    run.suffer(len(faults_of(run.rig, run.work)))
     assert run.recover() == []
 
 

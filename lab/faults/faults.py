@@ -7,6 +7,7 @@ import functools
 import os
 import random
 import signal
+import threading
 import time
 from collections.abc import Callable
 
@@ -54,6 +55,23 @@ def _disk_full(machine, _dice):
 
 
 @contextlib.contextmanager
+def _disk_full_under_a_crowd(work, node, _dice):
+    """Room comes back once the first of them has its answer, while the others are still on their way."""
+    link = work.crowd_link(node)
+    node.disk.fill()
+    freed = threading.Lock()
+
+    def free():
+        if freed.acquire(blocking=False):
+            node.disk.free()
+
+    if link:
+        work.crowd(work.rig.street, link, "join at once, disk full", free)
+    free()
+    yield
+
+
+@contextlib.contextmanager
 def _clock_wrong(laptop, dice):
     error = dice.choice([-1, 1]) * dice.choice([200, 3600, _DAY, 400 * _DAY])
     laptop.app_clock.set_error(error)
@@ -72,8 +90,8 @@ class Fault:
     begin: Callable
 
 
-def faults_of(rig):
-    """Every fault that can befall the rig, once for each place."""
+def faults_of(rig, work=None):
+    """Every fault that can befall the rig, once for each place; those that need people at work, with `work`."""
     nodes, laptops, members = ([m for m in all if m not in rig.spared] for all in (rig.nodes, rig.laptops, rig.members))
     everyone = rig.nodes + rig.laptops
     table = [
@@ -87,6 +105,8 @@ def faults_of(rig):
         ("disk full", _disk_full, everyone),
         ("clock wrong", _clock_wrong, rig.laptops),
     ]
+    if work:
+        table.append(("disk full under a crowd", functools.partial(_disk_full_under_a_crowd, work), rig.nodes))
     return [Fault(kind, functools.partial(begin, place)) for kind, begin, places in table for place in places]
 
 
@@ -100,9 +120,9 @@ def plan(faults, count, seed):
     return times
 
 
-def inflict(rig, count, seed):
+def inflict(rig, count, seed, work=None):
     """Returns how many there were of each kind, once the last has ended."""
-    start, times = time.monotonic(), plan(faults_of(rig), count, seed)
+    start, times = time.monotonic(), plan(faults_of(rig, work), count, seed)
 
     def repeat(fault):
         for begins, lasts, dice in times[fault]:

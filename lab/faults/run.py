@@ -30,10 +30,12 @@ class Run:
     def suffer(self, count):
         start = time.monotonic()
         with self.work:
-            faults = inflict(self.rig, count, self.seed)
+            faults = inflict(self.rig, count, self.seed, self.work)
         self._say(f"{count} faults in {time.monotonic() - start:.0f} s: {_listed(faults.items())}")
         shares = ((kind, f"{self.work.done[kind]} of {tried}") for kind, tried in self.work.tried.items())
         self._say(f"Succeeded meanwhile: {_listed(shares)}; {len(self.work.ledger.changes)} changes")
+        refusals = self.work.refusals.most_common(8)
+        self._say("The most common refusals: " + "; ".join(f"{count}× {sentence}" for sentence, count in refusals))
 
     def recover(self):
         """Returns the findings."""

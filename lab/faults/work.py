@@ -12,6 +12,8 @@ from ..leaks import in_the_clear, provoke
 from ..network import Network, Refused, changes_in
 
 _DOWNLOAD_SIZE = 300_000
+#: Joins that one link lets in at once.
+_CROWD = 4
 #: A sync may run into several of its time limits, one after the other.
 _ANSWER_PATIENCE = 180
 
@@ -39,6 +41,10 @@ class Work:
         self.tried, self.done = collections.Counter(), collections.Counter()
         #: What no fault excuses: a damaged download, an app that hangs.
         self.mishaps = []
+        #: The sentences of refusals, by the kind of action.
+        self.refusals = collections.Counter()
+        #: The owner, on another copy, uploading beside a crowd of joins.
+        self._uploader = rig.network.on(rig.street)
         self._seed, self._numbers, self._links = seed, itertools.count(1), collections.deque(maxlen=4)
         self._stopped = threading.Event()
         self._captures = {laptop: rig.lab.own(laptop.machine.capture()) for laptop in rig.members}
@@ -49,7 +55,7 @@ class Work:
         member = [self._name, self._name, self._switch_exit, self._switch_transport, self._reconnect]
         admin = [*member, *[self._invite] * 4, self._revoke, self._revoke]
         people = [(rig.ann, admin), (rig.bob, admin), (rig.cat, member), (rig.dan, [self._join_by_app])]
-        people += [(rig.street, [self._join]), *((laptop, [self._download]) for laptop in rig.members)]
+        people += [(rig.street, [self._join, self._join_at_once]), *((laptop, [self._download]) for laptop in rig.members)]
         self._threads = [
             threading.Thread(target=self._repeat, args=[random.Random(f"{self._seed} {number}"), *person], daemon=True)
             for number, person in enumerate(people)
@@ -78,8 +84,10 @@ class Work:
             action = dice.choice(actions)
             try:
                 # An app may refuse, or be killed before it answers.
-                with contextlib.suppress(Refused, ChildProcessError, BrokenPipeError):
+                with contextlib.suppress(ChildProcessError, BrokenPipeError):
                     action(who, dice)
+            except Refused as refusal:
+                self.refusals[f"{action.__name__.strip('_')}: {refusal}"[:160]] += 1
             except Exception:
                 self.mishaps.append(f"{who.name}: {traceback.format_exc()}")
 
@@ -149,6 +157,56 @@ class Work:
             self._edit(laptop, "net.join", link=link, device=name)
 
         self._with_invite(join)
+
+    def _join_at_once(self, host, dice):
+        """A crowd through one link, beside an upload: the same as a node whose disk is full sees."""
+        if link := self.crowd_link(dice.choice(self.rig.nodes)):
+            self.crowd(host, link, "join at once", lambda: None)
+
+    def crowd_link(self, node):
+        """A link for a crowd, to that node; None where it cannot be made."""
+        with contextlib.suppress(Refused):
+            return self._uploader.invite(node=node.name, uses=_CROWD)
+
+    def crowd(self, host, link, kind, first_answered):
+        """Joins through the link and an upload, all at once. `first_answered` is called once for the first
+        answer, whatever it was."""
+        answered = threading.Lock()
+
+        def answer():
+            if answered.acquire(blocking=False):
+                first_answered()
+
+        def join():
+            name = f"visitor-{next(self._numbers)}"
+            try:
+                with self._counted(kind):
+                    visitor = Network.join(host, link, name)
+                self.ledger.changes.update(changes_in(visitor.log))
+                self.ledger.joined[name] = visitor
+            except Refused as refusal:
+                self.refusals[f"{kind}: {refusal}"[:160]] += 1
+            finally:
+                answer()
+
+        def upload():
+            name = f"name-{next(self._numbers)}"
+            try:
+                self._uploader.call("set_name", name=name, target=self._uploader.device["key"], ports=[])
+                with self._counted(f"upload beside a {kind}"):
+                    self._uploader.sync()
+                self.ledger.changes.update(changes_in(self._uploader.log))
+                self.ledger.names.add(name)
+            except Refused as refusal:
+                self.refusals[f"upload beside a {kind}: {refusal}"[:160]] += 1
+            finally:
+                answer()
+
+        threads = [threading.Thread(target=join) for _ in range(_CROWD)] + [threading.Thread(target=upload)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
 
     def _download(self, laptop, _dice):
         site = self.rig.lab.site
