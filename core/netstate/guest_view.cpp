@@ -165,6 +165,14 @@ std::vector<Change> guest_view(const History& history, const State& state, const
     view.add_proven(node.origin);
     if (node.contact_origin) view.add_proven(*node.contact_origin);
   }
+  // Then a view that lacks an exit without its removal was held back, and the guest keeps the exit.
+  const Graph& graph = history.graph();
+  for (Index index = 0; index < graph.size(); ++index) {
+    const auto* removal = graph[index].as<RemoveNode>();
+    if (removal && !state.ignored.contains(graph[index].hash()) && !state.nodes.contains(removal->key) &&
+        self.guest->allows_exit(removal->key))
+      view.add_proven(index);
+  }
   for (const PublicKey& key : self.guest->reach) {
     if (const Device* device = lookup(state.devices, key)) view.add_proven(device->origin);
   }
@@ -186,7 +194,16 @@ Result<State> guest_state(std::span<const Change> view, const PublicKey& guest) 
   return ViewReader(view, *genesis).read(guest);
 }
 
-size_t chosen_view(std::span<const ServedView> views) {
+std::optional<PublicKey> passed_over(const State& view, std::span<const ServedView> views,
+                                     const State& held) {
+  for (const auto& [key, node] : held.nodes) {
+    const bool answered = std::ranges::find(views, key, &ServedView::server) != views.end();
+    if (!answered && !view.nodes.contains(key) && !view.former_keys.contains(key)) return key;
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> chosen_view(std::span<const ServedView> views, const State& held) {
   const auto removed = [&](const ServedView& view) {
     return std::ranges::any_of(
         views, [&](const ServedView& other) { return other.state->former_keys.contains(view.server); });
@@ -200,6 +217,8 @@ size_t chosen_view(std::span<const ServedView> views) {
     candidates.resize(views.size());
     std::iota(candidates.begin(), candidates.end(), 0);
   }
+  std::erase_if(candidates, [&](size_t i) { return passed_over(*views[i].state, views, held).has_value(); });
+  if (candidates.empty()) return std::nullopt;
 
   const auto times_dropped = [&](size_t candidate) {
     return std::ranges::count_if(candidates, [&](size_t other) {
