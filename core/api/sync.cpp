@@ -216,7 +216,7 @@ Result<Json> sync(const Request& request) {
   const State& state = copy.state();
   if (peers_of(state).empty()) return fail("no node with a TLS endpoint");
 
-  Exchange exchange(state.id, signer(key, request, state), request.now());
+  Exchange exchange(state.id, signer(key, request, state), KLV_TRY(request.now()));
   return copy.log() ? sync_log(*copy.log(), exchange) : sync_bundle(copy, exchange);
 }
 
