@@ -62,6 +62,35 @@ class Quotation {
   std::set<PublicKey> proven_;
 };
 
+/// The removals of the nodes that the guest may no longer leave through. Most networks have few former
+/// nodes, and the search starts where the earliest of them was added.
+std::vector<Index> removals_of_former_exits(const History& history, const State& state,
+                                            const GuestLimits& limits) {
+  std::set<PublicKey> gone;
+  Index first = history.graph().size();
+  const auto consider = [&](const PublicKey& key) {
+    if (state.nodes.contains(key) || !state.former_keys.contains(key)) return;
+    for (Index grant : history.grants(key)) {
+      if (history.facts(grant).grants != Role::node) continue;
+      gone.insert(key);
+      first = std::min(first, grant);
+    }
+  };
+  if (limits.exits.empty()) {
+    std::ranges::for_each(state.former_keys, consider);
+  } else {
+    std::ranges::for_each(limits.exits, consider);
+  }
+  std::vector<Index> removals;
+  for (Index index = first; index < history.graph().size(); ++index) {
+    const Change& change = history.graph()[index];
+    const auto* removal = change.as<RemoveNode>();
+    if (removal && gone.contains(removal->key) && !state.ignored.contains(change.hash()))
+      removals.push_back(index);
+  }
+  return removals;
+}
+
 /// Reads a view whose signatures hold, from the root's changes down to the members'.
 class ViewReader {
  public:
@@ -166,13 +195,7 @@ std::vector<Change> guest_view(const History& history, const State& state, const
     if (node.contact_origin) view.add_proven(*node.contact_origin);
   }
   // Then a view that lacks an exit without its removal was held back, and the guest keeps the exit.
-  const Graph& graph = history.graph();
-  for (Index index = 0; index < graph.size(); ++index) {
-    const auto* removal = graph[index].as<RemoveNode>();
-    if (removal && !state.ignored.contains(graph[index].hash()) && !state.nodes.contains(removal->key) &&
-        self.guest->allows_exit(removal->key))
-      view.add_proven(index);
-  }
+  for (Index removal : removals_of_former_exits(history, state, *self.guest)) view.add_proven(removal);
   for (const PublicKey& key : self.guest->reach) {
     if (const Device* device = lookup(state.devices, key)) view.add_proven(device->origin);
   }
