@@ -262,18 +262,27 @@ def _signed_or_added_as_node(change, key):
     return change[author : author + 32] == key or change[operation : operation + 33] == b"\x03" + key
 
 
-def test_a_removed_server_cannot_keep_a_guest_on_an_older_view(lab):
+@pytest.mark.parametrize("two_down_at_first", [False, True], ids=["both-up", "two-down-once"])
+def test_a_removed_server_cannot_keep_a_guest_on_an_older_view(lab, two_down_at_first):
     owner = Network.create(lab.host("owner"))
-    one, _ = LightNode(lab, "one", owner), LightNode(lab, "two", owner)
+    one, two = LightNode(lab, "one", owner), LightNode(lab, "two", owner)
     guest = owner.admit(lab.host("guest"), "guest", node="one", exits=["one", "two"])
     assert names_of(guest.summary()["nodes"]) == ["one", "two"]
-    two = base64.b64decode(owner.node("two")["key"])
-    older = [change for change in _changes_of(guest.log) if not _signed_or_added_as_node(change, two)]
+    two_key = base64.b64decode(owner.node("two")["key"])
+    older = [change for change in _changes_of(guest.log) if not _signed_or_added_as_node(change, two_key)]
     assert len(older) < len(_changes_of(guest.log))
     owner.change("remove_node", node=owner.node("one")["key"])
 
     # It was never told, and answers with what the guest held before, less what "two" added.
     with answering(one, lambda path, body: reply(b"".join(older))):
+        if two_down_at_first:
+            # Only "two" could show that "one" was removed, so the guest keeps both until it is back.
+            two.stop_fronts()
+            with refused("^two: .+; one: its view leaves out two, which did not answer$"):
+                guest.sync()
+            assert names_of(guest.summary()["nodes"]) == ["one", "two"]
+            two.start_fronts()
+            wait_for_node(two)
         for _ in range(2):
             assert guest.sync()["node"] == "two"
             assert names_of(guest.summary()["nodes"]) == ["two"]

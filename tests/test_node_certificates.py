@@ -8,6 +8,7 @@ import pytest
 from lab import wait_for
 from lab.acme import Authority
 from lab.bare_tunnel import BareTunnel
+from lab.disk import Disk
 from lab.network import Network
 from lab.node_install import add_node, wait_for_node
 
@@ -78,6 +79,10 @@ def test_the_daily_unit_gets_a_trusted_certificate_for_the_same_key_and_renews_i
     issued = kept
 
     server.write(f"{ETC}/tls.crt.issued", str(int(time.time()) - SIXTY_DAYS))
+    disk, due = Disk(server, ETC), node.files()
+    disk.fill()
+    assert node.cert().stderr.startswith(f"Error: write {ETC}/tls.crt\n") and node.files() == due
+    disk.free()
     assert "systemctl restart absent.service failed" in node.cert("--restart", "absent.service").stderr
     renewed = node.files()
     assert {name for name in renewed if renewed[name] != issued[name]} == {"tls.crt", "tls.crt.issued"}
@@ -107,6 +112,12 @@ def test_staging_and_every_failure_leave_the_old_certificate(lab, node):
     assert f"staging certificate issued for {node.domain} (not installed)" in node.cert("--staging").stdout
     assert node.files().keys() - before.keys() == {"acme-account-staging.json"}
     assert node.files()["tls.crt"] == before["tls.crt"]
+
+    disk, kept = Disk(server, ETC), node.files()
+    disk.fill()
+    assert_fails_with(f"Error: write {ETC}/acme-account.json\n")
+    assert node.files() == kept
+    disk.free()
 
     server.run(f"klv-node gen-cert --name other.example --dir /tmp/other && cp /tmp/other/tls.key {ETC}")
     assert_fails_with("the issued certificate is not for this node's key; keeping the old one")

@@ -5,6 +5,7 @@ import socket
 
 import pytest
 
+from lab.disk import Disk
 from lab.node_install import PROGRAM, SERVICES, init_command, install_node, service_starts, upload_node
 
 UNITS = [*SERVICES, "klv-cert.timer"]
@@ -103,6 +104,23 @@ def test_a_refused_run_leaves_the_node_as_it_was(node, options, sentence):
     result = node.run(*init_command(node, *options), check=False)
     assert (result.returncode, result.stdout) == (1, "") and sentence in result.stderr
     assert (node.output(files), service_starts(node)) == before
+
+
+def test_a_full_disk_is_named_by_the_file_that_did_not_fit(node):
+    disk = Disk(node, "/etc/kalvoren", "/var/lib/kalvoren")
+    node.run("klv-node gen-obfs >/tmp/other.conf")
+    for step, options, file in [
+        ("true", [], "/var/lib/kalvoren/self.conf"),
+        ("true", ["--obfs-file", "/tmp/other.conf"], "/etc/kalvoren/obfs.conf"),
+        ("rm /var/lib/kalvoren/node.key", [], "/var/lib/kalvoren/node.key"),
+    ]:
+        node.run(step)
+        disk.fill()
+        result = node.run(*init_command(node, *options), check=False)
+        assert (result.returncode, result.stdout) == (1, "")
+        assert result.stderr == f"Error: write {file}\n\nCaused by:\n    No space left on device\n"
+    disk.free()
+    assert run_again(node)[1] == ["klv-agent.service"]
 
 
 def test_a_failed_run_is_finished_by_the_next(lab):

@@ -19,7 +19,7 @@ Result<Json> create_network(const Request& request) {
   const auto device = SecretKey::generate();
   const auto wg = WgPrivateKey::generate();
 
-  const UnixTime now = request.now();
+  const UnixTime now = KLV_TRY(request.now());
   Draft draft{KLV_TRY(Log::create(root, {name, random_subnet()}, now)), now};
   KLV_TRY(draft.apply(root, AddAdmin{admin.public_key()}, not_applied));
   const auto address = free_address(draft.state());

@@ -6,7 +6,7 @@
 namespace klv::api {
 
 Result<Draft> Draft::open(const Request& request, std::string_view for_guests) {
-  return Draft{KLV_TRY(read_log(request, for_guests)), request.now()};
+  return Draft{KLV_TRY(read_log(request, for_guests)), KLV_TRY(request.now())};
 }
 
 Result<Hash> Draft::apply(const SecretKey& author, netstate::Operation operation, std::string_view refusal) {

@@ -56,7 +56,7 @@ Result<CreateInvite> invite_terms(const Request& request, const State& state, co
   const Device* member = state.authority(signer) == Role::member ? lookup(state.devices, signer) : nullptr;
   if (member && role == "guest") return fail("only admins can invite guests");
 
-  const auto [expires, uses] = Validity::requested_by(request);
+  const auto [expires, uses] = KLV_TRY(Validity::requested_by(request));
   CreateInvite terms{key, KLV_TRY(redeeming_node(request, state)), expires, uses};
   if (const auto user = request.optional_text("user")) {
     terms.user = KLV_TRY(UserId::from_hex(*user));

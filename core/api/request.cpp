@@ -27,6 +27,22 @@ std::optional<uint64_t> Request::number(std::string_view key) const {
   return value.is_number_unsigned() ? std::optional(value.get<uint64_t>()) : std::nullopt;
 }
 
+Result<std::optional<uint64_t>> Request::whole_number(std::string_view key) const {
+  const Json& value = (*this)[key];
+  if (value.is_null()) return std::nullopt;
+  if (!value.is_number_integer() || (!value.is_number_unsigned() && value.get<int64_t>() < 0))
+    return fail("{} must be a whole number, not {}", key, value.dump());
+  return value.get<uint64_t>();
+}
+
+Result<UnixTime> Request::now() const {
+  // Years of four digits, and far from where an expiry that adds to it could wrap.
+  constexpr UnixTime end_of_9999 = 253'402'300'799;
+  const auto now = KLV_TRY(whole_number("now"));
+  if (now && *now > end_of_9999) return fail("now must be a time before the year 10000, not {}", *now);
+  return now.value_or(unix_now());
+}
+
 bool Request::flag(std::string_view key) const { return (*this)[key] == true; }
 
 Result<std::vector<std::string>> Request::texts(std::string_view key) const {

@@ -23,6 +23,8 @@ class Request {
 
   /// A whole number that is not negative.
   std::optional<uint64_t> number(std::string_view key) const;
+  /// The same, where a value that is there and not such a number fails, rather than count as absent.
+  Result<std::optional<uint64_t>> whole_number(std::string_view key) const;
   bool flag(std::string_view key) const;
 
   /// An absent list is empty. Anything else that is not a list of texts is a failure.
@@ -47,7 +49,7 @@ class Request {
   Result<std::optional<PublicKey>> identity(std::string_view role) const;
 
   /// "now", or else the clock.
-  UnixTime now() const { return number("now").value_or(unix_now()); }
+  Result<UnixTime> now() const;
 
   /// The value as it stands; null where there is none.
   const nlohmann::json& operator[](std::string_view key) const;

@@ -37,7 +37,7 @@ struct Operator {
     const auto node = KLV_TRY(request.key<PublicKey>("node"));
     const Node* record = lookup(log.state()->nodes, node);
     if (!record) return fail("unknown server");
-    return Operator{key, log.network(), node, KLV_TRY(reachable(record->contact)), request.now()};
+    return Operator{key, log.network(), node, KLV_TRY(reachable(record->contact)), KLV_TRY(request.now())};
   }
 
   Result<Bytes> send(std::string_view route, std::optional<Bytes> payload = {}) const {
@@ -79,7 +79,7 @@ Result<Json> served_networks(const Request& request) {
 
 Result<Json> share_node(const Request& request) {
   const Operator owner = KLV_TRY(Operator::of(request));
-  const auto [expires, uses] = Validity::requested_by(request);
+  const auto [expires, uses] = KLV_TRY(Validity::requested_by(request));
   Bytes record = KLV_TRY(owner.send(proto::route::node_record));
   const ShareCode code = KLV_TRY(ShareCode::issue(owner.key, owner.node, std::move(record), expires, uses));
   KLV_TRY(owner.send(proto::route::share, code.grant.to_bytes()));
@@ -104,12 +104,12 @@ Result<Json> share_info(const Request& request) {
               {"expires", code.grant.expires},
               {"uses", code.grant.uses},
               {"operator", admin_code(code.grant.operator_key)},
-              {"expired", code.has_expired(request.now())}};
+              {"expired", code.has_expired(KLV_TRY(request.now()))}};
 }
 
 Result<Json> adopt_shared(const Request& request) {
   const ShareCode code = KLV_TRY(ShareCode::parse(KLV_TRY(request.text("link"))));
-  if (code.has_expired(request.now())) return fail("this share code has expired; ask for a new one");
+  if (code.has_expired(KLV_TRY(request.now()))) return fail("this share code has expired; ask for a new one");
   Draft draft = KLV_TRY(Draft::open(request));
   const auto admin = KLV_TRY(request.key<SecretKey>("admin_key"));
 
@@ -131,7 +131,7 @@ Result<Json> example_share(const Request& request) {
                                  .country = request.optional_text("country"),
                                  .time_zone = request.optional_text("time_zone"),
                                  .exit = true};
-  const auto [expires, uses] = Validity::requested_by(request);
+  const auto [expires, uses] = KLV_TRY(Validity::requested_by(request));
   const auto code =
       ShareCode::issue(SecretKey::generate(), node.public_key(), record.signed_by(node), expires, uses);
   return Json{{"link", KLV_TRY(code).to_text()}};

@@ -126,7 +126,7 @@ Result<Json> summary(const Request& request) {
                 {"nodes", describe_nodes(state)},
                 {"devices", describe_devices(state, device, full)},
                 {"users", describe_users(state, device)},
-                {"invites", describe_invites(state, request.now())},
+                {"invites", describe_invites(state, KLV_TRY(request.now()))},
                 {"admins", describe_admins(state, admin)},
                 {"settings", describe(state.settings)},
                 {"i_am_admin", admin && state.admins.contains(*admin)},

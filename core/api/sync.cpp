@@ -187,7 +187,17 @@ Result<Json> sync_bundle(const NetworkCopy& held, Exchange& exchange) {
   std::vector<ServedView> served;
   served.reserve(views.size());
   for (const auto& [peer, view] : views) served.push_back({peer.key, &view.state()});
-  const auto& [peer, view] = views[chosen_view(served)];
+  const auto chosen = chosen_view(served, held.state());
+  if (!chosen) {
+    for (const auto& [peer, view] : views) {
+      const auto silent = passed_over(view.state(), served, held.state());
+      exchange.blame(peer, silent ? fmt::format("its view leaves out {}, which did not answer",
+                                                held.state().nodes.at(*silent).name)
+                                  : "no longer in the network");
+    }
+    return exchange.failure();
+  }
+  const auto& [peer, view] = views[*chosen];
   return outcome(view.to_reply(), peer, difference(*held.bundle(), *view.bundle()));
 }
 
@@ -206,7 +216,7 @@ Result<Json> sync(const Request& request) {
   const State& state = copy.state();
   if (peers_of(state).empty()) return fail("no node with a TLS endpoint");
 
-  Exchange exchange(state.id, signer(key, request, state), request.now());
+  Exchange exchange(state.id, signer(key, request, state), KLV_TRY(request.now()));
   return copy.log() ? sync_log(*copy.log(), exchange) : sync_bundle(copy, exchange);
 }
 

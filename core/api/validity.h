@@ -13,12 +13,12 @@ struct Validity {
   uint32_t uses;
 
   /// From "days" and "uses", which are brought into their ranges.
-  static Validity requested_by(const Request& request) {
+  static Result<Validity> requested_by(const Request& request) {
     constexpr UnixTime day = 86400;
-    const auto days = std::clamp<uint64_t>(request.number("days").value_or(7), 1, 365);
-    const auto uses =
-        std::clamp<uint64_t>(request.number("uses").value_or(1), 1, netstate::limits::invite_uses);
-    return {request.now() + days * day, static_cast<uint32_t>(uses)};
+    const auto days = std::clamp<uint64_t>(KLV_TRY(request.whole_number("days")).value_or(7), 1, 365);
+    const auto uses = std::clamp<uint64_t>(KLV_TRY(request.whole_number("uses")).value_or(1), 1,
+                                           netstate::limits::invite_uses);
+    return Validity{KLV_TRY(request.now()) + days * day, static_cast<uint32_t>(uses)};
   }
 };
 

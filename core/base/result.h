@@ -45,6 +45,11 @@ Failure fail_errno(fmt::format_string<Args...> context, Args&&... args) {
   return fail(error.within(fmt::format(context, std::forward<Args>(args)...)));
 }
 
+template <class... Args>
+Failure fail(std::error_code code, fmt::format_string<Args...> context, Args&&... args) {
+  return fail(fail(code).error().within(fmt::format(context, std::forward<Args>(args)...)));
+}
+
 /// Puts what was being done in front of a failure; a success passes through.
 template <class T, class... Args>
 Result<T> with_context(Result<T> result, fmt::format_string<Args...> context, Args&&... args) {

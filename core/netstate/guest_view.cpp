@@ -62,6 +62,35 @@ class Quotation {
   std::set<PublicKey> proven_;
 };
 
+/// The removals of the nodes that the guest may no longer leave through. Most networks have few former
+/// nodes, and the search starts where the earliest of them was added.
+std::vector<Index> removals_of_former_exits(const History& history, const State& state,
+                                            const GuestLimits& limits) {
+  std::set<PublicKey> gone;
+  Index first = history.graph().size();
+  const auto consider = [&](const PublicKey& key) {
+    if (state.nodes.contains(key) || !state.former_keys.contains(key)) return;
+    for (Index grant : history.grants(key)) {
+      if (history.facts(grant).grants != Role::node) continue;
+      gone.insert(key);
+      first = std::min(first, grant);
+    }
+  };
+  if (limits.exits.empty()) {
+    std::ranges::for_each(state.former_keys, consider);
+  } else {
+    std::ranges::for_each(limits.exits, consider);
+  }
+  std::vector<Index> removals;
+  for (Index index = first; index < history.graph().size(); ++index) {
+    const Change& change = history.graph()[index];
+    const auto* removal = change.as<RemoveNode>();
+    if (removal && gone.contains(removal->key) && !state.ignored.contains(change.hash()))
+      removals.push_back(index);
+  }
+  return removals;
+}
+
 /// Reads a view whose signatures hold, from the root's changes down to the members'.
 class ViewReader {
  public:
@@ -165,6 +194,8 @@ std::vector<Change> guest_view(const History& history, const State& state, const
     view.add_proven(node.origin);
     if (node.contact_origin) view.add_proven(*node.contact_origin);
   }
+  // Then a view that lacks an exit without its removal was held back, and the guest keeps the exit.
+  for (Index removal : removals_of_former_exits(history, state, *self.guest)) view.add_proven(removal);
   for (const PublicKey& key : self.guest->reach) {
     if (const Device* device = lookup(state.devices, key)) view.add_proven(device->origin);
   }
@@ -186,7 +217,16 @@ Result<State> guest_state(std::span<const Change> view, const PublicKey& guest) 
   return ViewReader(view, *genesis).read(guest);
 }
 
-size_t chosen_view(std::span<const ServedView> views) {
+std::optional<PublicKey> passed_over(const State& view, std::span<const ServedView> views,
+                                     const State& held) {
+  for (const auto& [key, node] : held.nodes) {
+    const bool answered = std::ranges::find(views, key, &ServedView::server) != views.end();
+    if (!answered && !view.nodes.contains(key) && !view.former_keys.contains(key)) return key;
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> chosen_view(std::span<const ServedView> views, const State& held) {
   const auto removed = [&](const ServedView& view) {
     return std::ranges::any_of(
         views, [&](const ServedView& other) { return other.state->former_keys.contains(view.server); });
@@ -200,6 +240,8 @@ size_t chosen_view(std::span<const ServedView> views) {
     candidates.resize(views.size());
     std::iota(candidates.begin(), candidates.end(), 0);
   }
+  std::erase_if(candidates, [&](size_t i) { return passed_over(*views[i].state, views, held).has_value(); });
+  if (candidates.empty()) return std::nullopt;
 
   const auto times_dropped = [&](size_t candidate) {
     return std::ranges::count_if(candidates, [&](size_t other) {

@@ -8,8 +8,8 @@
 
 namespace klv::netstate {
 
-/// The changes that a guest of `state` may see: itself, its exits, the devices and names that it may reach,
-/// the settings, and whatever gave their authors a role.
+/// The changes that a guest of `state` may see: itself, its exits and the removals of its former ones, the
+/// devices and names that it may reach, the settings, and whatever gave their authors a role.
 std::vector<Change> guest_view(const History& history, const State& state, const PublicKey& guest);
 
 /// Verifies a view, and gives the network as that guest sees it: no people, invites or admins, and as nodes
@@ -27,6 +27,14 @@ struct ServedView {
 /// removal another view shows, and of the rest the one that the fewest others dropped, the first among
 /// equals. A removed server is never told, and can still answer with an older view less any change it likes.
 /// There is at least one view.
-size_t chosen_view(std::span<const ServedView> views);
+///
+/// Nor one that lacks a server of the `held` view that gave no view of its own, unless it shows that
+/// server's removal: only that server could have shown the removal of the one that answered. Then there
+/// is none to take, and the guest keeps what it holds.
+std::optional<size_t> chosen_view(std::span<const ServedView> views, const State& held);
+
+/// A server of the `held` view that gave none of its own in `views`, and that `view` lacks without showing
+/// its removal.
+std::optional<PublicKey> passed_over(const State& view, std::span<const ServedView> views, const State& held);
 
 }  // namespace klv::netstate

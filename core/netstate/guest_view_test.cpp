@@ -92,15 +92,18 @@ TEST_F(GuestView, ANodeCannotAddToIt) {
 /// A guest came in through "node" and may leave through "node" and "exit". Once "node" is removed it is never
 /// told, and it answers with the guest's earlier view, less what "exit" added and signed:
 ///
+///   held          genesis ── AddNode node ── AddNode exit ── invite ── join
 ///   "node" gives  genesis ── AddNode node ── (AddNode exit) ── invite ── join
 ///   "exit" gives  genesis ── AddNode node ── AddNode exit ── invite ── join ── RemoveNode node
 ///
-/// Each view drops the other's server, so only the signed removal can tell them apart.
+/// Each view drops the other's server, so only the signed removal can tell them apart, and while "exit" is
+/// silent nothing can.
 TEST(ServedViews, AServerWhoseRemovalAnotherViewShowsLosesWhateverTheOrder) {
   Story story;
   story.add_node("exit");
   story.join(story.invite("admin", {.guest = GuestLimits{{key("node"), key("exit")}, {}}}), "guest");
   std::vector<Change> stale = story.log.changes_for(key("guest"));
+  const State held = must(guest_state(stale, key("guest")));
   std::erase_if(stale, [](const Change& change) {
     return change.author() == key("exit") ||
            (change.as<AddNode>() && change.as<AddNode>()->key == key("exit"));
@@ -111,8 +114,31 @@ TEST(ServedViews, AServerWhoseRemovalAnotherViewShowsLosesWhateverTheOrder) {
   const State new_view = must(guest_state(story.log.changes_for(key("guest")), key("guest")));
   EXPECT_THAT(old_view.nodes, ElementsAre(Key(key("node"))));
   EXPECT_THAT(new_view.nodes, ElementsAre(Key(key("exit"))));
-  EXPECT_EQ(chosen_view(std::vector<ServedView>{{key("node"), &old_view}, {key("exit"), &new_view}}), 1);
-  EXPECT_EQ(chosen_view(std::vector<ServedView>{{key("exit"), &new_view}, {key("node"), &old_view}}), 0);
+  const auto chosen = [&](std::vector<ServedView> views) { return chosen_view(views, held); };
+  EXPECT_EQ(chosen({{key("node"), &old_view}, {key("exit"), &new_view}}), 1);
+  EXPECT_EQ(chosen({{key("exit"), &new_view}, {key("node"), &old_view}}), 0);
+  EXPECT_EQ(chosen({{key("node"), &old_view}}), std::nullopt);
+  EXPECT_EQ(passed_over(old_view, std::vector<ServedView>{{key("node"), &old_view}}, held), key("exit"));
+}
+
+/// "exit" is removed while it is down, and "node" answers alone. Its view shows the removal, since an
+/// honest view shows that of every former exit, and the guest follows it; an exit added again stays:
+///
+///   held          genesis ── AddNode node ── AddNode exit ── AddNode back ── invite ── join
+///   "node" gives  genesis ── AddNode node ── invite ── join ── RemoveNode exit ── AddNode back
+TEST(ServedViews, AViewThatShowsASilentServersRemovalIsTaken) {
+  Story story;
+  story.add_node("exit");
+  story.add_node("back");
+  story.join(story.invite("admin", {.guest = GuestLimits()}), "guest");
+  const State held = must(guest_state(story.log.changes_for(key("guest")), key("guest")));
+  story.sign("admin", RemoveNode{key("exit")});
+  story.sign("admin", RemoveNode{key("back")});
+  story.add_node("back");
+
+  const State answer = must(guest_state(story.log.changes_for(key("guest")), key("guest")));
+  EXPECT_THAT(answer.nodes, UnorderedElementsAre(Key(key("node")), Key(key("back"))));
+  EXPECT_EQ(chosen_view(std::vector<ServedView>{{key("node"), &answer}}, held), 0);
 }
 
 TEST(ServedViews, OtherwiseTakesTheViewThatTheFewestDroppedAndTheFirstAmongEquals) {
@@ -125,7 +151,7 @@ TEST(ServedViews, OtherwiseTakesTheViewThatTheFewestDroppedAndTheFirstAmongEqual
   without_exit.nodes.erase(key("exit"));
   without_node.nodes.erase(key("node"));
 
-  const auto chosen = [](std::vector<ServedView> views) { return chosen_view(views); };
+  const auto chosen = [&](std::vector<ServedView> views) { return chosen_view(views, all); };
   EXPECT_EQ(chosen({{key("node"), &without_exit}, {key("exit"), &without_node}}), 0);
   EXPECT_EQ(chosen({{key("exit"), &without_node}, {key("node"), &without_exit}}), 0);
   EXPECT_EQ(chosen({{key("node"), &all}, {key("exit"), &without_node}, {key("third"), &all}}), 1);

@@ -30,7 +30,7 @@ bool lists(std::string_view listing, const InterfaceAddress& address) {
 Result<> ensure_key_file(Runner& runner, const fs::path& file) {
   if (std::error_code ignored; fs::exists(file, ignored)) return {};
   const std::string key = KLV_TRY(runner.run("wg", {"genkey"}));
-  return write_atomic(file, trim(key));
+  return with_context(write_atomic(file, trim(key)), "write {}", file);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ Result<bool> add_operator(const fs::path& state, std::string_view key) {
 
   std::string text;
   for (const PublicKey& each : keys) text += each.to_base64() + '\n';
-  KLV_TRY(write_atomic(file, text));
+  KLV_TRY(with_context(write_atomic(file, text), "write {}", file));
   return true;
 }
 

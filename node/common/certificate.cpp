@@ -69,9 +69,11 @@ Result<Hash> write_self_signed(std::string_view name, const fs::path& folder) {
 
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return fail(error);
-  KLV_TRY(write_atomic(folder / "tls.crt", KLV_TRY(pem::encode(*certificate)), 0644));
-  KLV_TRY(write_atomic(folder / "tls.key", KLV_TRY(pem::encode(*key)), 0600));
+  if (error) return fail(error, "create {}", folder);
+  const fs::path certificate_file = folder / "tls.crt", key_file = folder / "tls.key";
+  KLV_TRY(with_context(write_atomic(certificate_file, KLV_TRY(pem::encode(*certificate)), 0644), "write {}",
+                       certificate_file));
+  KLV_TRY(with_context(write_atomic(key_file, KLV_TRY(pem::encode(*key)), 0600), "write {}", key_file));
   return *pin;
 }
 

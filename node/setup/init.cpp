@@ -58,7 +58,7 @@ Result<> make_folders(const InitArgs& args) {
 Result<bool> settle_node_key(const fs::path& state) {
   const fs::path file = agent::node_key_file(state);
   if (is_there(file)) return false;
-  KLV_TRY(write_atomic(file, SecretKey::generate().seed()));
+  KLV_TRY(with_context(write_atomic(file, SecretKey::generate().seed()), "write {}", file));
   return true;
 }
 
@@ -68,7 +68,8 @@ Result<bool> settle_params(const fs::path& file, const std::optional<std::string
             : is_there(file);
   if (settled) return false;
   FastRandom random;
-  KLV_TRY(write_atomic(file, given ? *given : obfs::Params::generate(random).to_text()));
+  const std::string text = given ? *given : obfs::Params::generate(random).to_text();
+  KLV_TRY(with_context(write_atomic(file, text), "write {}", file));
   return true;
 }
 
@@ -77,7 +78,7 @@ Result<bool> settle_certificate(const node::TlsFiles& files, std::string_view se
   // What is left of the old key goes first, or a run that is cut short could pair it with the new
   // certificate.
   for (const fs::path& file : {files.issued_at(), files.self_signed_copy(), files.key()}) {
-    if (is_there(file)) KLV_TRY(remove_durably(file));
+    if (is_there(file)) KLV_TRY(with_context(remove_durably(file), "remove {}", file));
   }
   KLV_TRY(node::write_self_signed(server_name, files.folder));
   return true;
@@ -86,7 +87,7 @@ Result<bool> settle_certificate(const node::TlsFiles& files, std::string_view se
 Result<bool> settle_self_info(const fs::path& state, const agent::SelfInfo& info) {
   const fs::path file = agent::SelfInfo::file(state);
   const bool changed = read_text(file).value_or("") != info.format();
-  KLV_TRY(write_atomic(file, info.format()));
+  KLV_TRY(with_context(write_atomic(file, info.format()), "write {}", file));
   return changed;
 }
 
@@ -126,7 +127,7 @@ Result<std::string> run(agent::Runner& runner, const InitArgs& args) {
   node.node_key = KLV_TRY(agent::read_node_key(args.state)).public_key();
   if (args.operator_key) KLV_TRY(agent::add_operator(args.state, *args.operator_key));
   KLV_TRY(agent::migrate(args.state));
-  KLV_TRY(make_folder(agent::obfs_dir(args.etc)));
+  KLV_TRY(with_context(make_folder(agent::obfs_dir(args.etc)), "create {}", agent::obfs_dir(args.etc)));
   node.wg_key = KLV_TRY(agent::ensure_interface(runner, args.wg_interface, args.wg_port, args.state));
 
   restarts.fronts |= KLV_TRY(settle_params(main_obfs_file(args), given_params));

@@ -42,9 +42,13 @@ Result<> check_ports_are_free(const InitArgs& args) {
   return check(transport::UdpSocket::bind(everywhere(args.udp_port)), "UDP", args.udp_port);
 }
 
+Result<> write_unit(const fs::path& file, std::string_view text) {
+  return with_context(write_atomic(file, text, unit_mode), "write {}", file);
+}
+
 Result<> write_cert_units(const CertUnits& units) {
-  KLV_TRY(write_atomic(cert_service_file, units.service, unit_mode));
-  return write_atomic(cert_timer_file, units.timer, unit_mode);
+  KLV_TRY(write_unit(cert_service_file, units.service));
+  return write_unit(cert_timer_file, units.timer);
 }
 
 }  // namespace
@@ -67,7 +71,7 @@ Result<Services> Services::plan(agent::Runner& runner, const InitArgs& args) {
 
 Result<> Services::install(Restarts restarts) {
   if (read_text(agent_file).value_or("") != agent_unit_) {
-    KLV_TRY(write_atomic(agent_file, agent_unit_, unit_mode));
+    KLV_TRY(write_unit(agent_file, agent_unit_));
     restarts.agent = true;
   }
   if (new_fronts_unit_) {
@@ -87,7 +91,7 @@ Result<> Services::systemctl(const std::vector<std::string>& arguments) {
 }
 
 Result<> Services::start_new_fronts() {
-  KLV_TRY(write_atomic(fronts_file, *new_fronts_unit_, unit_mode));
+  KLV_TRY(write_unit(fronts_file, *new_fronts_unit_));
   Result<> started = systemctl({"daemon-reload"});
   if (started) started = systemctl({"enable", "--now", "klv-node"});
   // The next run would take the unit for one that is at work, and never start it.

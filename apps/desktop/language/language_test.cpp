@@ -66,6 +66,9 @@ TEST(Language, TheCoresAndThePlatformsSentencesReachRussianInOurWords) {
       {"set_settings: 2001:db8::1 is an IPv6 address, and the tunnel carries only IPv4 DNS servers",
        "set_settings: 2001:db8::1 — адрес IPv6, а VPN передаёт только DNS-серверы IPv4. Введите адрес вида "
        "1.1.1.1."},
+      {"two: Connection refused; one: its view leaves out two, which did not answer",
+       "two: Connection refused; one: В его ответе нет сервера two, а тот не ответил. Ничего не изменилось; "
+       "попробуйте позже."},
       {"no free address here", "no free address here"},
   };
   for (const auto& [outside, own] : cases) EXPECT_EQ(ownWords(outside), own);

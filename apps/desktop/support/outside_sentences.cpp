@@ -51,6 +51,8 @@ constexpr Rewording rewordings[] = {
      L("%@ isn't an IP address. Enter a DNS server as four numbers, like 1.1.1.1.")},
     {"%@ is an IPv6 address, and the tunnel carries only IPv4 DNS servers",
      L("%@ is an IPv6 address, and the VPN carries only IPv4 DNS servers. Enter one like 1.1.1.1.")},
+    {"its view leaves out %@, which did not answer",
+     L("Its view of the network leaves out %@, which didn't answer. Nothing changed; try again later.")},
 
     // The keychain's, which follow "Couldn't use the keychain: ".
     {"the keyring is locked", L("it is locked. Unlock it in your desktop, and Kalvoren goes on.")},

@@ -25,7 +25,7 @@ Result<> make_challenge_folder() {
     std::error_code error;
     const bool is_new = fs::create_directory(step, error);
     if (!error && (is_new || step == folder)) fs::permissions(step, fs::perms(0755), error);
-    if (error) return fail(error);
+    if (error) return fail(error, "create {}", step);
   }
   return {};
 }
@@ -41,7 +41,8 @@ Result<> write_challenge(std::string_view domain, const Hash& digest) {
   const node::Certificate certificate = KLV_TRY(node::self_signed(domain, *key, std::array{proof.get()}));
   std::string text = KLV_TRY(node::pem::encode(*certificate));
   text += KLV_TRY(node::pem::encode(*key));
-  return write_atomic(challenge_file(domain), text, 0644);
+  const fs::path file = challenge_file(domain);
+  return with_context(write_atomic(file, text, 0644), "write {}", file);
 }
 
 void remove_challenge(std::string_view domain) {

@@ -36,7 +36,7 @@ Result<Account> account(const fs::path& etc, bool staging) {
   const auto stored = KLV_TRY(with_context(read_text_if_present(file), "read {}", file));
   if (stored) return Account::load(*stored);
   Account created = KLV_TRY(Account::create(directory(staging)));
-  KLV_TRY(write_atomic(file, KLV_TRY(created.credentials())));
+  KLV_TRY(with_context(write_atomic(file, KLV_TRY(created.credentials())), "write {}", file));
   return created;
 }
 
@@ -52,10 +52,11 @@ Result<> check_same_key(std::string_view chain, const node::TlsFiles& files) {
 Result<> install(std::string_view chain, const node::TlsFiles& files) {
   if (std::error_code error; !issued_at(files)) {
     fs::copy_file(files.certificate(), files.self_signed_copy(), fs::copy_options::skip_existing, error);
-    if (error) return fail(error);
+    if (error) return fail(error, "copy {} to {}", files.certificate(), files.self_signed_copy());
   }
-  KLV_TRY(write_atomic(files.certificate(), chain, 0644));
-  return write_atomic(files.issued_at(), std::to_string(unix_now()), 0644);
+  KLV_TRY(with_context(write_atomic(files.certificate(), chain, 0644), "write {}", files.certificate()));
+  return with_context(write_atomic(files.issued_at(), std::to_string(unix_now()), 0644), "write {}",
+                      files.issued_at());
 }
 
 }  // namespace
