@@ -138,7 +138,7 @@ def test_the_real_program_uses_the_tray_follows_the_desktop_and_relaunches(home)
     tooltip = session.output("dbus-send", "--print-reply", f"--dest={icon}", "/StatusNotifierItem", *question)
     assert "Kalvoren: set up needed" in tooltip
 
-    screen.wait_for("Set up this Mac")
+    screen.wait_for("Set up this computer")
     wait_for(lambda: 0 < screen.column(500)[600] < 50, "a dark window")
     shell.signal(signal.SIGUSR1)
     wait_for(lambda: screen.column(500)[600] > 200, "a light window")

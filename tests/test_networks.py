@@ -98,7 +98,7 @@ def test_a_second_user_joins_connects_is_revoked_and_joins_again(rig):
     wait_for(lambda: bob.machine.seen_as() == rig.two.address, "the chosen exit")
 
     device_key = bob.secret(f"device.{joined['id']}")
-    with refused("^Home is already on this Mac.$"):
+    with refused("^Home is already on this computer.$"):
         bob.join(second)
     assert bob.secret(f"device.{joined['id']}") == device_key
 

@@ -65,7 +65,7 @@ void NetworkStore::publishFile() {
 }
 
 Result<> NetworkStore::writeFile(const NetworkFile& next) {
-  if (removed_) return failure(tr("This network was removed from this Mac."));
+  if (removed_) return failure(tr("This network was removed from this computer."));
   if (services_ && next != stored_) {
     const NetworksFolder folder(desktop());
     const fs::path file = file_.value_or(folder.fileOf(next.networkID.value_or("")));
