@@ -222,6 +222,8 @@ class NetworkStore : public std::enable_shared_from_this<NetworkStore> {
 
   QCoro::Task<Result<QJsonObject>> installNode(SSHTarget target, HostKey hostKey, ServerDetails details,
                                                QString adminSecret);
+  /// Until the server lists this network among those it serves, or a while has passed.
+  Step awaitServed(QString node, QString name, QString admin);
 
   /// Absent in a preview.
   std::optional<NetworkServices> services_;
