@@ -35,7 +35,7 @@ NetworkStore::Step NetworkStore::syncNow() {
 
   NetworkFile next = stored_;
   const bool hadEdits = std::exchange(next.pendingPush, false);
-  KLV_CO_TRY(save(reply, next));
+  KLV_CO_TRY(co_await saveAside(reply, next));
 
   const QDateTime now = services_->clock.date();
   const QString node = reply.value("node").toString(tr("a node"));
