@@ -156,7 +156,7 @@ def test_a_revocation_survives_a_late_reply_and_a_restart_and_arrives_later(rig)
     ann.machine.run(f"iptables -D {outage}")
     ann.app.call("clock.skip", seconds=300)
     ann.app.wait_for("net.state", pending=False)
-    with refused("unknown or revoked key"):
+    with refused("This computer is no longer in the network. Ask an admin to invite you again."):
         eve.app.call("net.sync")
 
 
