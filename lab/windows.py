@@ -1,7 +1,9 @@
 """The whole app in a desktop session, worked by what its windows say; tests/window_driver is the other end."""
 
 import json
+import re
 import subprocess
+from pathlib import Path
 
 from .driver import Driver
 from .network import Refused
@@ -100,6 +102,27 @@ class Windows(Driver):
             return self.process.wait_until(condition, what)
         except TimeoutError as timeout:
             raise TimeoutError(f"{timeout}; the window says {self.texts()}, the menu {self.menu()}") from None
+
+
+CATALOGUES = Path(__file__).parent.parent / "apps/desktop/language"
+
+
+def wording(language):
+    """What the app says for an English text in `language` ("en" or "ru"), with its values filled in, so that a
+    test can work the windows in either by the English alone."""
+    translations = {}
+    if language != "en":
+        for path in sorted((CATALOGUES / language).glob("*.txt")):
+            lines = [line for line in path.read_text().splitlines() if line and not line.startswith("#")]
+            for key, translation in zip(lines[::2], lines[1::2]):
+                translations[key.replace("\\n", "\n")] = translation.strip().replace("\\n", "\n")
+
+    def say(english, *values):
+        pattern = translations.get(english, english)
+        order = iter(range(len(values)))
+        return re.sub(r"%(?:(\d)\$)?@", lambda slot: str(values[int(slot[1]) - 1 if slot[1] else next(order)]), pattern)
+
+    return say
 
 
 def give_network(session, network):

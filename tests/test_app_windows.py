@@ -138,7 +138,7 @@ def test_the_real_program_uses_the_tray_follows_the_desktop_and_relaunches(home)
     tooltip = session.output("dbus-send", "--print-reply", f"--dest={icon}", "/StatusNotifierItem", *question)
     assert "Kalvoren: set up needed" in tooltip
 
-    screen.wait_for("Set up this Mac")
+    screen.wait_for("Set up this computer")
     wait_for(lambda: 0 < screen.column(500)[600] < 50, "a dark window")
     shell.signal(signal.SIGUSR1)
     wait_for(lambda: screen.column(500)[600] > 200, "a light window")
@@ -151,9 +151,12 @@ def test_the_real_program_uses_the_tray_follows_the_desktop_and_relaunches(home)
     screen.wait_for("English")
 
 
-def test_the_app_lifts_its_descriptor_limit_to_the_hard_one(home):
+def test_the_app_lifts_its_descriptor_limit_and_its_programs_start_with_the_one_it_had(home):
     session = Session(home.lan.host("limited"))
-    VirtualDisplay(session)
+    screen = VirtualDisplay(session)
+    # What the installer's pkexec was given, before it goes on as ever.
+    seen = "/var/tmp/pkexec-soft-limit"
+    session.machine.write("/usr/local/bin/pkexec", f'#!/bin/sh\nulimit -Sn > {seen}\nexec /usr/bin/pkexec "$@"\n', 0o755)
 
     def soft_limit():
         limits = Path(f"/proc/{app.pid}/limits").read_text()
@@ -161,3 +164,6 @@ def test_the_app_lifts_its_descriptor_limit_to_the_hard_one(home):
 
     with session.spawn("prlimit", "--nofile=72:4096", "Kalvoren") as app:
         wait_for(lambda: soft_limit() == "4096", "the soft limit to be the hard one")
+        screen.click("Allow")
+        screen.wait_for("Enabled")
+        assert session.machine.read(seen).strip() == "72"

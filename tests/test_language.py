@@ -94,11 +94,42 @@ def test_each_sentence_in_our_own_words_stands_in_its_source():
     root = Path(__file__).parent.parent
     table = (root / "apps/desktop/support/outside_sentences.cpp").read_text()
     outside = re.findall(r'^\s*\{"((?:[^"\\]|\\.)*)",', table, re.MULTILINE)
-    assert len(outside) > 20
+    assert len(outside) > 100
     sources = "".join(
-        path.read_text() for folder in ("core", "platform") for path in (root / folder).rglob("*.cpp")
+        path.read_text() for folder in ("core", "node", "platform") for path in (root / folder).rglob("*.cpp")
         if not path.stem.endswith("_test")
     )
+    sources += "".join(path.read_text() for folder in ("core", "node") for path in (root / folder).rglob("*.h"))
     for sentence in outside:
-        literal = re.escape(sentence.replace("%@", "\x00")).replace("\x00", r"\{\}")
-        assert re.search(f'"{literal}"', sources), f'"{sentence}" is no longer in core/ or platform/'
+        literal = re.sub(r"%[@_]", "\x00", sentence.replace('\\"', '"'))
+        literal = re.escape(literal).replace("\x00", r"\{\}").replace('"', r'\\"')
+        assert re.search(f'"{literal}"', sources), f'"{sentence}" is no longer in core/, node/ or platform/'
+
+
+@pytest.mark.parametrize(
+    "table, fault",
+    [
+        ('{"the server is on fire: %_", L("…")},\n{"%_ is not a name", L("…")},', None),
+        ('{"the server is on fire: %_", L("…")},', 'agent/answers.cpp:3: error: "{} is not a name" can reach a page'),
+        ("", 'agent/answers.cpp:2: error: "the server is on fire: {}" can reach a page'),
+    ],
+)
+def test_the_build_finds_a_sentence_of_the_core_or_a_server_without_our_own_words(tmp_path, table, fault):
+    """A new refusal of a server, in any of the ways the sources write one, cannot reach a page unnoticed."""
+    (tmp_path / "node/agent").mkdir(parents=True)
+    (tmp_path / "node/agent/answers.cpp").write_text(
+        'constexpr std::string_view tag = "klv-tag-v1";\n'
+        'Response hot() { return Response::text(500, "the server is on fire: {}"); }\n'
+        'Failure bad(std::string_view name) { return fail(Error{"{} is not a name", name}); }\n'
+    )
+    (tmp_path / "apps/desktop/support").mkdir(parents=True)
+    (tmp_path / "apps/desktop/support/outside_sentences.cpp").write_text(table)
+    (tmp_path / "ru.txt").write_text("")
+    table_output = tmp_path / "table.inc"
+    run = subprocess.run(
+        [sys.executable, COMPILER, "--outside", tmp_path, tmp_path / "node", tmp_path, table_output],
+        capture_output=True,
+        text=True,
+    )
+    assert (run.returncode == 0) == (fault is None), run.stderr
+    assert (fault or "") in run.stderr

@@ -3,6 +3,7 @@
 import json
 import re
 import subprocess
+import time
 from types import SimpleNamespace
 
 import pytest
@@ -11,9 +12,16 @@ from lab import wait_for
 from lab.desktop import Session
 from lab.network import Network, call
 from lab.node_install import wait_for_node, wait_until_serving
-from lab.windows import Windows, give_network
+from lab.windows import Windows, give_network, wording
 
 PASSWORD = "it's $ecret"
+
+INSTALLATION_STEPS = [
+    "Checking the server…",
+    "Uploading klv-node…",
+    "Setting up the node…",
+    "Sending the network to the node…",
+]
 
 # Stands before ssh, and keeps each connection waiting until the test removes the file.
 GATE = """#!/bin/sh
@@ -23,10 +31,11 @@ exec /usr/bin/ssh.real "$@"
 
 
 class Owner(Windows):
-    """Ann, who has created "Home" and written its recovery key down."""
+    """Ann, who has created "Home" and written its recovery key down, in the app's `language`."""
 
-    def __init__(self, machine):
-        super().__init__(Session(machine, "ann"))
+    def __init__(self, machine, language="en"):
+        super().__init__(Session(machine, "ann", env={"LANG": "C.UTF-8", "LANGUAGE": language}))
+        self.say = say = wording(language)
         self.key = self.session.install_ssh_key()
         held = f"{self.session.home}/held"
         self._held = machine.path(held)
@@ -34,9 +43,9 @@ class Owner(Windows):
         machine.write("/usr/bin/ssh", GATE.format(held=held), 0o755)
 
         self.open()
-        self.click("Set up a network")
-        self.type("Your name", "Ann")
-        self.click("Create Network")
+        self.click(say("Set up a network"))
+        self.type(say("Your name"), "Ann")
+        self.click(say("Create Network"))
         self.phrase = self._write_down_the_recovery_key()
         self.id = self._stored()["network_id"]
         self.subnet = self.summary()["subnet"]
@@ -51,27 +60,32 @@ class Owner(Windows):
         return call("summary", kind=stored["kind"], copy=stored["copy"])
 
     def _write_down_the_recovery_key(self):
-        self.wait_for_text("Write these 24 words")
+        say = self.say
+        self.wait_for_text(say("Write these 24 words on paper and keep them safe. They are the only way to add or "
+                               "remove admins. Kalvoren shows them once and never stores them.")[:20])
         texts = self.texts()
         words = [texts[texts.index(str(number)) + 1] for number in range(1, 25)]
         self.root_code = read_qr_code(self)
-        self.click("I Wrote Them Down")
-        for label in filter(re.compile(r"Word \d+").fullmatch, self.texts()):
-            self.type(label, words[int(label.split()[1]) - 1])
-        self.click("Confirm")
-        self.wait_for_text("Saved by you.")
+        self.click(say("I Wrote Them Down"))
+        field = re.compile(re.escape(say("Word %@", "\x00")).replace("\x00", r"(\d+)"))
+        for label in filter(field.fullmatch, self.texts()):
+            self.type(label, words[int(field.fullmatch(label)[1]) - 1])
+        self.click(say("Confirm"))
+        self.wait_for_text(say("Saved by you. Needed to add or remove admins."))
         return " ".join(words)
 
     def go(self, section, *rows):
         """From the sidebar, and with nothing left open from before."""
         for name in "Status", section, *rows:
-            self.click(name)
+            self.click(self.say(name))
 
-    def add_server(self, server, country, password=None, alias=None):
+    def add_server(self, server, country, password=None, alias=None, settle=True):
         """Returns the progress text that the window showed while each connection was held up. `alias` is a Host
-        of ~/.ssh/config that gives the server's address and the key."""
+        of ~/.ssh/config that gives the server's address and the key. Without `settle`, it returns as soon as
+        the page has closed."""
+        say = self.say
         self.go("Servers", "Add a Server…")
-        self.type("Address", alias or server.address)
+        self.type(say("Address"), alias or server.address)
         if password:
             self.type("User", "admin")
             self.click("Password")
@@ -80,27 +94,30 @@ class Owner(Windows):
             assert self.control("Key file")["value"] == self.key
             assert self.sees(f"{alias} is {server.address} in ~/.ssh/config.")
         else:
-            self.type("Key file", self.key)
-        self.type("Name in the network", server.name)
-        self.type("Country", country)
-        self.click("Continue")
+            self.type(say("Key file"), self.key)
+        self.type(say("Name in the network"), server.name)
+        self.type(say("Country"), country)
+        self.click(say("Continue"))
         shown = self.wait_for_text("SHA256:")
         assert shown == server.output("ssh-keygen -lf /etc/ssh/ssh_host_ed25519_key.pub").split()[1]
-        assert self.sees("ED25519 host key")
+        assert self.sees(say("%@ host key", "ED25519"))
 
-        self.click("Trust and Install")
+        self.click(say("Trust and Install"))
+        progress = [say(step) for step in INSTALLATION_STEPS]
         steps = []
         while self._waits_at_the_gate():
-            assert not self.control("Trust and Install")["enabled"]
-            steps.append(next(text for text in self.texts() if re.fullmatch(r"\w+ing .*…", text)))
+            assert not self.control(say("Trust and Install"))["enabled"]
+            steps.append(next(text for text in self.texts() if text in progress))
             self._held.unlink()
-        wait_until_serving(server, self)
-        wait_for_node(server)
+        if settle:
+            wait_until_serving(server, self)
+            wait_for_node(server)
         return list(dict.fromkeys(steps))
 
     def _waits_at_the_gate(self):
         """False once the page has closed instead."""
-        self._until(lambda: self._held.exists() or not self.sees("Is this your server?"), "the next step")
+        asks = self.say("Is this your server?")
+        self._until(lambda: self._held.exists() or not self.sees(asks), "the next step")
         return self._held.exists()
 
     def open_server(self, name):
@@ -109,9 +126,9 @@ class Owner(Windows):
 
     def create_invite(self):
         """From the open form. Returns the copied link, which the QR code must hold too."""
-        self.click("Create Invite")
-        self.click("Copy Link")
-        assert self.sees("Copied") and read_qr_code(self) == self.clipboard
+        self.click(self.say("Create Invite"))
+        self.click(self.say("Copy Link"))
+        assert self.sees(self.say("Copied")) and read_qr_code(self) == self.clipboard
         return self.clipboard
 
     def invite(self):
@@ -144,14 +161,40 @@ def home(lab):
 
 
 def test_an_installation_shows_its_progress_in_a_window_that_stays_alive(home):
-    assert home.steps == [
-        "Checking the server…",
-        "Uploading klv-node…",
-        "Setting up the node…",
-        "Sending the network to the node…",
-    ]
+    assert home.steps == INSTALLATION_STEPS
     home.ann.open_server("berlin")
     assert home.ann.sees("Germany · Berlin time")
+
+
+@pytest.mark.parametrize("language", ["en", "ru"])
+def test_a_new_users_first_invite_lets_a_friend_in_at_once_and_refusals_are_in_their_words(lab, language):
+    lan, server, say = lab.lan(), lab.server(f"first-{language}"), wording(language)
+    env = {"LANG": "C.UTF-8", "LANGUAGE": language}
+    with Owner(lan.host("owner"), language) as ann:
+        ann.add_server(server, "DE", settle=False)
+        link = ann.invite()
+        undelivered = say("The node hasn't received it yet (%@). It will on the next sync.", "").split("(")[0]
+        assert not ann.sees(undelivered)
+
+        with Windows(Session(lan.host("friend"), "bob", env=env)) as bob:
+            bob.open(link)
+            bob.click(say("Join"))
+            bob.wait_for_text(say("You're a member"))
+
+        # Made three days ago for one day, and handed to the server as the app would.
+        stored, admin = ann._stored(), ann.session.secret(f"admin.{ann.id}")
+        old = {"kind": stored["kind"], "copy": stored["copy"], "signer_key": admin, "role": "member", "uses": 1}
+        expired = call("create_invite", days=1, now=int(time.time()) - 3 * 86400, **old)
+        call("sync", ann.session.machine, kind=expired["kind"], copy=expired["copy"], key=admin)
+
+        with Windows(Session(lan.host("late"), "cat", env=env)) as cat:
+            for refused, sentence in (link, "This invite has already been used. Ask for a new one."), (
+                expired["link"],
+                "This invite has expired. Ask for a new one.",
+            ):
+                cat.open(refused)
+                cat.click(say("Join"))
+                cat.wait_for_text(say(sentence))
 
 
 def test_traffic_follows_the_chosen_server_and_moves_back_when_that_is_removed(home, lab):

@@ -98,7 +98,7 @@ def test_a_second_user_joins_connects_is_revoked_and_joins_again(rig):
     wait_for(lambda: bob.machine.seen_as() == rig.two.address, "the chosen exit")
 
     device_key = bob.secret(f"device.{joined['id']}")
-    with refused("^Home is already on this Mac.$"):
+    with refused("^Home is already on this computer.$"):
         bob.join(second)
     assert bob.secret(f"device.{joined['id']}") == device_key
 
@@ -156,7 +156,7 @@ def test_a_revocation_survives_a_late_reply_and_a_restart_and_arrives_later(rig)
     ann.machine.run(f"iptables -D {outage}")
     ann.app.call("clock.skip", seconds=300)
     ann.app.wait_for("net.state", pending=False)
-    with refused("unknown or revoked key"):
+    with refused("This computer is no longer in the network. Ask an admin to invite you again."):
         eve.app.call("net.sync")
 
 

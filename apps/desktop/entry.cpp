@@ -10,6 +10,7 @@
 #include "apps/desktop/shell/application.h"
 #include "apps/desktop/snapshot/snapshot.h"
 #include "platform/desktop/preferences.h"
+#include "platform/linux/desktop/detached_program.h"
 #include "platform/linux/desktop/linux_desktop.h"
 #include "platform/linux/session/color_scheme.h"
 #include "platform/linux/session/single_instance.h"
@@ -60,7 +61,7 @@ int run(int argc, char** argv) {
   const int status = runUnlessRunning(arguments);
   if (status != Application::relaunchStatus) return status;
   // Only now, or the new process would find this one still running.
-  return QProcess::startDetached(QApplication::applicationFilePath(), {"klv://window"}) ? EXIT_SUCCESS
+  return platform::startDetached(QApplication::applicationFilePath(), {"klv://window"}) ? EXIT_SUCCESS
                                                                                         : EXIT_FAILURE;
 }
 

@@ -70,10 +70,16 @@ def measure(run):
     with session.drive() as app:
         for turn in run.rounds:
             samples.add("stall", _longest_stall(app, "net.set_name", name=f"desk-{turn}", device="admin"))
+        # Another copy of the same admin's names a device, and the app's sync brings that.
+        me = next(device for device in network.summary()["devices"] if device["me"])
+        for turn in run.rounds:
+            network.change("set_name", name=f"news-{turn}", target=me["key"])
+            samples.add("news", _longest_stall(app, "net.sync"))
 
     run.at_most("the app, connected and with its window closed: its share of a core", samples["idle"], 0.5, "%")
     run.at_most("the app: from its start to a drawn window", samples["start"], 500, " ms")
     run.at_most(f"{DEVICES:,} devices: the longest wait of the main thread while a name is set", samples["stall"], 100, " ms")
+    run.at_most(f"{DEVICES:,} devices: the longest wait of the main thread while a sync brings news", samples["news"], 100, " ms")
     run.at_most(f"{DEVICES:,} devices: opening the People page", samples["people"], 300, " ms")
     run.at_most(f"{DEVICES:,} devices: a step of scrolling there, at 60 a second", samples["scroll"], 16.7, " ms")
 

@@ -1,10 +1,13 @@
 """Holds a catalogue against the texts in the sources, and writes it as the rows of a C++ table.
 
-usage: compile_catalogue.py SOURCES CATALOGUE OUTPUT [COUNTS COUNTS_OUTPUT]
+usage: compile_catalogue.py [--outside ROOT] SOURCES CATALOGUE OUTPUT [COUNTS COUNTS_OUTPUT]
 
 CATALOGUE is the Russian; COUNTS, when given, is the English of every text that Russian gives forms for a count.
+With --outside, every sentence that the core or a server can hand the app, in the tree at ROOT, must have the
+app's own words in the table of REWORDINGS.
 """
 
+import ast
 import json
 import re
 import sys
@@ -28,6 +31,19 @@ FORMS = re.compile(r"\{[^{}]*\|[^{}]*\}")
 UNSOURCED = {"countries.txt": "in ", "qt.txt": ""}
 
 
+# Where the sentences come from that reach the app through the core's replies and the servers' refusals.
+OUTSIDE = ["core/api", "core/proto", "core/netstate", "core/base", "core/crypto", "node/agent"]
+REWORDINGS = "apps/desktop/support/outside_sentences.cpp"
+SENTENCE = [
+    rf"\bfail\(\s*(?:Error\{{\s*)?(?P<s>{LITERAL})",
+    rf"\b(?:refusal|Response::text)\(\s*\d+,\s*(?P<s>{LITERAL})",
+    rf"\bblame\([^;]*?(?P<s>{LITERAL})",
+    rf"\bblame\([^;]*?{LITERAL}\s*:\s*(?P<s>{LITERAL})",
+    # Named sentences; a constant without a blank is a tag or a path.
+    r'\bstd::string_view \w+ = (?P<s>"[^"\\\n]* (?:[^"\\\n]|\\.)*")',
+]
+
+
 class Entry(NamedTuple):
     key: str
     translation: str
@@ -48,6 +64,37 @@ def texts_in(folder):
                 line = source.count("\n", 0, token.start()) + 1
                 texts.setdefault(key, f"{path}:{line}")
     return texts
+
+
+def outside_sentences(root):
+    """Every sentence of the sources in OUTSIDE, with "{}" for each value, and a place where it stands."""
+    found = {}
+    for folder in OUTSIDE:
+        for path in sorted([*(root / folder).rglob("*.cpp"), *(root / folder).rglob("*.h")]):
+            if path.stem.endswith("_test") or "testing" in path.parts:
+                continue
+            source = path.read_text(encoding="utf-8")
+            for pattern in SENTENCE:
+                for match in re.finditer(pattern, source):
+                    sentence = ast.literal_eval(match["s"])
+                    if re.search("[A-Za-z]{2}", sentence):
+                        line = source.count("\n", 0, match.start()) + 1
+                        found.setdefault(sentence, f"{path}:{line}")
+    return found
+
+
+def reworded_sentences(root):
+    """The sentences that the app puts in its own words, written as their sources write them."""
+    table = (root / REWORDINGS).read_text(encoding="utf-8")
+    outside = re.findall(rf"^\s*\{{({LITERAL}),", table, re.MULTILINE)
+    return {re.sub("%[@_]", "{}", json.loads(literal)) for literal in outside}
+
+
+def outside_faults(root):
+    reworded = reworded_sentences(root)
+    for sentence, place in outside_sentences(root).items():
+        if sentence not in reworded and not re.fullmatch(r"[{}: ]*", sentence):
+            yield place, f'"{sentence}" can reach a page: give it the app\'s own words in {root / REWORDINGS}'
 
 
 def entries_in(path):
@@ -122,10 +169,12 @@ def write(output, entries):
         output.write_text(rows, encoding="utf-8")
 
 
-def main(sources, catalogue, output, counts=None, counts_output=None):
+def main(sources, catalogue, output, counts=None, counts_output=None, outside=None):
     texts = texts_in(sources)
     entries = catalogue_in(catalogue)
     found = list(faults(texts, entries))
+    if outside:
+        found += outside_faults(outside)
     english = catalogue_in(counts) if counts else []
     if counts:
         found += count_faults(texts, entries, english)
@@ -137,4 +186,8 @@ def main(sources, catalogue, output, counts=None, counts_output=None):
 
 
 if __name__ == "__main__":
-    main(*map(Path, sys.argv[1:]))
+    arguments = sys.argv[1:]
+    root = None
+    if arguments[:1] == ["--outside"]:
+        root, arguments = Path(arguments[1]), arguments[2:]
+    main(*map(Path, arguments), outside=root)

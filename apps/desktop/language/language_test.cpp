@@ -47,8 +47,8 @@ TEST(Language, EnglishCountsTakeTheFormOfTheirCount) {
   for (const auto& [count, text] : cases)
     EXPECT_EQ(tr("%@ people", count) + " · " + tr("%@ devices", count) + " · " + tr("%@ admin keys", count),
               text);
-  EXPECT_EQ(tr("%@ more need a click in System Settings: use Open… next to them.", 1),
-            "1 more needs a click in System Settings: use Open… next to it.");
+  EXPECT_EQ(tr("%@ more need a click in your desktop's settings: use Open… next to them.", 1),
+            "1 more needs a click in your desktop's settings: use Open… next to it.");
 }
 
 TEST(Language, TheCoresAndThePlatformsSentencesReachRussianInOurWords) {
@@ -70,6 +70,17 @@ TEST(Language, TheCoresAndThePlatformsSentencesReachRussianInOurWords) {
        "two: Connection refused; one: В его ответе нет сервера two, а тот не ответил. Ничего не изменилось; "
        "попробуйте позже."},
       {"no free address here", "no free address here"},
+      {"berlin: node answered 403: this invite has already been used",
+       "berlin: Это приглашение уже использовано. Попросите новое."},
+      {"berlin: the node does not know this network (agent not running or wrong network); paris: timeout",
+       "berlin: Сервер пока не обслуживает эту сеть. Если его только что добавили, попробуйте ещё раз через "
+       "несколько секунд.; paris: Сервер не ответил вовремя. Проверьте подключение к интернету и попробуйте "
+       "снова."},
+      {"node answered 400: bad change: more than 16 endpoints", "bad change: Слишком много: не больше 16."},
+      {"node answered 418: a teapot", "Сервер отказал: a teapot"},
+      {"oslo: node answered 500: the server is busy; try again",
+       "oslo: Сервер занят. Попробуйте снова через "
+       "несколько секунд."},
   };
   for (const auto& [outside, own] : cases) EXPECT_EQ(ownWords(outside), own);
   EXPECT_EQ(tr("Couldn't use the keychain: %@", ownWords("the keyring is locked")),

@@ -32,7 +32,7 @@ TEST_F(AdminPages, TheRecoveryKeyIsForgottenOnlyOnceAllThreeWordsMatch) {
   }
   ASSERT_TRUE(screen.click("Confirm"));
   EXPECT_EQ(pops, 1);
-  EXPECT_TRUE(screen.sees("is no longer on this Mac") && onDisk(*net).recoveryConfirmed);
+  EXPECT_TRUE(screen.sees("is no longer on this computer") && onDisk(*net).recoveryConfirmed);
 }
 
 TEST_F(AdminPages, ThePanelShowsTheLongestWordsWholeInFourColumns) {

@@ -161,7 +161,7 @@ TEST_F(MainWindow, ANameIsShownAsItsOwnerWroteIt) {
   summary.name = "<b>R&D</b> %@";
   home->summary = summary;
   showHome(NetRoute::overview);
-  EXPECT_THAT(open().texts(), Contains("Use <b>R&D</b> %@ for this Mac's internet"));
+  EXPECT_THAT(open().texts(), Contains("Use <b>R&D</b> %@ for this computer's internet"));
 
   StatusMenu menu(stage.context, router);
   EXPECT_EQ(menu.menu().findChild<QMenu*>()->actions().back()->text(), "<b>R&&D</b> %@");

@@ -30,7 +30,7 @@ View networkGroup(WindowRouter& router, const NetworkHub::Store& net) {
   return group({
       header([net] { return net->hasNetwork() ? net->summary.value()->name : tr("Network"); },
              when([net] { return net->tunnelUsesNetwork(); },
-                  symbol("globe").color(klvAccent).help(tr("Carries this Mac's internet")))),
+                  symbol("globe").color(klvAccent).help(tr("Carries this computer's internet")))),
       item(router, "point.3.connected.trianglepath.dotted", tr("Overview"), {id, NetRoute::overview}),
       item(router, "person.2", tr("People"), {id, NetRoute::people}),
       item(router, "envelope", tr("Invites"), {id, NetRoute::invites}),
@@ -51,7 +51,7 @@ View sidebar(const Environment& env, WindowRouter& router) {
   };
   const View sections = column(
       {
-          header(tr("This Mac")).padding(0, -10, 0, 0),
+          header(tr("This computer")).padding(0, -10, 0, 0),
           item(router, "shield.lefthalf.filled", tr("Status"), WindowSection::status),
           item(router, "chart.bar.xaxis", tr("Activity"), WindowSection::activity),
           item(router, "location.slash", tr("Location check"), WindowSection::location),

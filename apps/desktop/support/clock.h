@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <memory>
 
@@ -42,5 +43,18 @@ class Clock {
 using Timer = Clock::Timer;
 
 Clock& systemClock();
+
+/// `co_await Pause{clock, 2s}` goes on in the main thread's event loop once `clock` says that the time is up.
+struct Pause {
+  Clock& clock;
+  std::chrono::milliseconds delay;
+  Timer timer{};
+
+  bool await_ready() const { return false; }
+  void await_suspend(std::coroutine_handle<> waiting) {
+    timer = clock.after(delay, [waiting] { waiting.resume(); });
+  }
+  void await_resume() const {}
+};
 
 }  // namespace klv::inline support

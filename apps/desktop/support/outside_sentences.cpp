@@ -1,34 +1,78 @@
 #include "apps/desktop/support/outside_sentences.h"
 
 #include <QRegularExpression>
+#include <QStringList>
+#include <optional>
+#include <ranges>
 #include <vector>
 
 namespace klv::inline support {
 namespace {
 
-/// `outside` is the sentence as its source writes it; "%@" there stands for a value that `own` takes over.
+/// `outside` is the sentence as its source writes it. "%@" there stands for a value that `own` takes over,
+/// and
+/// "%_" for one that `own` leaves out, since it is a word of the sources rather than of the user.
 struct Rewording {
   const char* outside;
   TextKey own;
 };
 
-// tests/test_language.py finds each `outside` in the sources, so that none is left behind when one changes.
+// What the sentences of one kind all say, where the details matter to nobody but a developer.
+constexpr TextKey misunderstood =
+    L("Kalvoren and the server didn't understand each other. Update Kalvoren on both, then try again.");
+constexpr TextKey ownFault =
+    L("Kalvoren couldn't do this because of a fault of its own. Try again; if it fails again, the support "
+      "report in Settings has the details.");
+constexpr TextKey damagedData =
+    L("This network's data is damaged. Sync again; if that fails, join the network again.");
+constexpr TextKey unfinishedServer = L("The server's set-up is unfinished. Install the server again.");
+constexpr TextKey foreignRecord =
+    L("This server doesn't match its record in this network. Ask for a new share code.");
+constexpr TextKey notServedYet =
+    L("The server doesn't serve this network yet. If it was just added, try again in a moment.");
+constexpr TextKey noLongerServed = L("This server no longer serves this network.");
+constexpr TextKey notInNetwork =
+    L("This computer is no longer in the network. Ask an admin to invite you again.");
+constexpr TextKey alreadyIn = L("This device is already in the network.");
+constexpr TextKey shareGone = L("This share code is no longer valid. Ask for a new one.");
+constexpr TextKey notOperator = L("Only the person who installed this server can share it. Ask them to.");
+constexpr TextKey serverGone = L("This server is no longer in the network.");
+constexpr TextKey guestsChangeNothing = L("A guest can't change the network.");
+
+// The build refuses a sentence of core/api, core/proto, core/netstate, core/base, core/crypto or node/agent
+// that this table lacks, and tests/test_language.py finds each `outside` in its source.
 constexpr Rewording rewordings[] = {
     // The core's, from the network operations.
     {"no node with a TLS endpoint", L("This network has no server to sync with yet. Add a server first.")},
     {"add a server first", L("This network has no server yet. Add a server first.")},
+    {"no exit node in the network yet", L("This network has no exit server yet. Add one first.")},
     {"invite link is damaged", L("This invite link is damaged. Copy it again whole, or ask for a new one.")},
+    {"invite link lists too many nodes",
+     L("This invite link is damaged. Copy it again whole, or ask for a new one.")},
+    {"bad node count", L("This invite link is damaged. Copy it again whole, or ask for a new one.")},
     {"invite link is truncated", L("This invite link is cut short. Copy it again whole.")},
     {"not a Kalvoren invite link", L("This isn't a Kalvoren invite link. Check what you pasted.")},
     {"not a Kalvoren share code", L("This isn't a Kalvoren share code. Check what you pasted.")},
-    {"only the person who installed this server can share it",
-     L("Only the person who installed this server can share it. Ask them to.")},
+    {"only the person who installed this server can share it", notOperator},
+    {"not an operator of this server", notOperator},
+    {"share must be signed by the requesting operator", notOperator},
     {"the admin code is damaged", L("This admin code is damaged. Copy it again whole.")},
     {"the link has no reachable node",
      L("None of the servers in this link can be reached. Check your internet connection, or ask for a new "
        "link.")},
     {"the node answered for another network",
      L("The server answered for another network. Check that it still belongs to this one.")},
+    {"node answered %_: %@", L("The server refused this: %@")},
+    {"the node does not know this network (agent not running or wrong network)", notServedYet},
+    {"no network yet", notServedYet},
+    {"node sent no HTTP response",
+     L("The server sent no answer. Check that it still runs Kalvoren, then try again.")},
+    {"closed during the TLS handshake",
+     L("The server sent no answer. Check that it still runs Kalvoren, then try again.")},
+    {"node certificate does not match the pin",
+     L("The server's certificate isn't the one this network knows for it. Stopped for safety.")},
+    {"clock skew: request time outside 5 minutes",
+     L("This computer's clock is more than 5 minutes off. Set the right time, then try again.")},
     {"the server does not know this share code (already used?); ask for a new one",
      L("The server doesn't know this share code; it may have been used already. Ask for a new one.")},
     {"the server has no TLS endpoint", L("This server takes no TLS connections, so it can't be shared.")},
@@ -36,14 +80,18 @@ constexpr Rewording rewordings[] = {
      L("This share code is damaged. Copy it again whole, or ask for a new one.")},
     {"the share code is not signed by its operator",
      L("This share code isn't signed by the server's owner. Ask the owner for a new one.")},
-    {"this device is not in the network",
-     L("This Mac is no longer in the network. Ask an admin to invite you again.")},
+    {"this device is not in the network", notInNetwork},
+    {"no longer in the network", notInNetwork},
+    {"unknown or revoked key", notInNetwork},
+    {"this key is not part of the network", notInNetwork},
     {"this server is already in the network", L("This server is already in the network.")},
     {"this share code has expired; ask for a new one", L("This share code has expired. Ask for a new one.")},
     {"those words are not this network's recovery key",
      L("Those words aren't this network's recovery key. Check your copy.")},
     {"no free address",
      L("The network has no free address left for another device. Remove a device that is no longer used.")},
+    {"no room for a join pool", L("The network has no free addresses left for another server.")},
+    {"no free pool of that size", L("No free address pool of that size is left. Choose a smaller one.")},
     {"timeout", L("The server didn't answer in time. Check your internet connection and try again.")},
     {"use letters, digits and dashes, like dev-app",
      L("Use only letters, digits and dashes in a name, like dev-app.")},
@@ -53,6 +101,138 @@ constexpr Rewording rewordings[] = {
      L("%@ is an IPv6 address, and the VPN carries only IPv4 DNS servers. Enter one like 1.1.1.1.")},
     {"its view leaves out %@, which did not answer",
      L("Its view of the network leaves out %@, which didn't answer. Nothing changed; try again later.")},
+    {"only admins can invite guests", L("Only an admin can invite guests.")},
+    {"unknown node", serverGone},
+    {"unknown server", serverGone},
+    {"unknown device", L("This device is no longer in the network.")},
+    {"node has no endpoints", L("This server has no address to connect to. Install it again.")},
+    {"the server sent a bad list", L("The server sent a list that Kalvoren can't read. Try again later.")},
+    {"the node did not keep our changes",
+     L("The server didn't keep the changes. They stay here and go with the next sync.")},
+    {"obfuscation params are not text", damagedData},
+    {"only admins and members hold the full network", L("A guest can't do this.")},
+    {"device key needed for a guest copy", ownFault},
+
+    // The network's rules, which the core and the servers both hold to.
+    {"this invite has expired", L("This invite has expired. Ask for a new one.")},
+    {"this invite has already been used", L("This invite has already been used. Ask for a new one.")},
+    {"this invite was revoked", L("This invite was revoked. Ask for a new one.")},
+    {"this invite is no longer valid", L("This invite is no longer valid. Ask for a new one.")},
+    {"this invite is for another server",
+     L("This invite is for another server of the network. Open the link again as it was sent.")},
+    {"this server does not know the invite (yet)",
+     L("The server doesn't know this invite yet. Try again in a moment, or ask for a new one.")},
+    {"this device key is already known to the network", alreadyIn},
+    {"this WireGuard key is already in the network", alreadyIn},
+    {"this server has no free address; ask an admin to make more room",
+     L("The server has no free address for another device. Ask an admin to give it a larger pool.")},
+    {"guests cannot change the network", guestsChangeNothing},
+    {"a guest uploads no changes", guestsChangeNothing},
+    {"this copy does not show this device as a guest of the network",
+     L("This device is no longer a guest of the network. Ask for a new invite.")},
+    {"%_ is longer than %@ bytes", L("A text is too long: at most %@ bytes.")},
+    {"%_ must be one line of plain text", L("Use one line of plain text, without line breaks.")},
+    {"more than %@ %_", L("That is too many: at most %@.")},
+    {"%_ must be a range inside %_", L("An address range doesn't fit inside the network's.")},
+    {"an invite has 1 to %@ uses", L("An invite can be used 1 to %@ times.")},
+    {"transports are udp and tls", L("The connection modes are Fast and Disguised only.")},
+    {"each public port can be used once, and ports can't be 0",
+     L("Each public port can be used once, and no port can be 0.")},
+
+    // The servers' own.
+    {"the server could not save its state",
+     L("The server couldn't save this. Its disk may be full: ask its owner to check, then try again.")},
+    {"not everything is saved yet", L("The server is still saving. Try again in a moment.")},
+    {"the server is busy; try again", L("The server is busy. Try again in a moment.")},
+    {"the request is too large", L("This is too large for the server to take.")},
+    {"this server already serves that network", L("This server already serves that network.")},
+    {"this node is not in that network", L("This server is not in that network.")},
+    {"network no longer served", noLongerServed},
+    {"server left this network", noLongerServed},
+    {"not serving that network", noLongerServed},
+    {"subnet clashes with another network on this server",
+     L("This server already carries a network with the same addresses. Choose another address pool.")},
+    {"wrong share secret", shareGone},
+    {"share expired or used up", shareGone},
+    {"share expired or has no uses", shareGone},
+    {"no such share", shareGone},
+    {"share is for another server", shareGone},
+    {"bad share signature", shareGone},
+    {"log has no genesis", foreignRecord},
+    {"log does not add this server", foreignRecord},
+    {"log adds this server with another WireGuard key", foreignRecord},
+    {"log gives this server no address pool", foreignRecord},
+    {"log is for another network", foreignRecord},
+    {"settings missing", foreignRecord},
+    {"import: %_", foreignRecord},
+    {"node.key must be 32 bytes", unfinishedServer},
+    {"path", unfinishedServer},
+    {"operator key must be 32 bytes, base64", unfinishedServer},
+    {"init: %_", unfinishedServer},
+    {"init: endpoints", unfinishedServer},
+    {"init: no endpoints", unfinishedServer},
+    {"init: obfuscation params missing (first node)", unfinishedServer},
+
+    // Copies that do not read.
+    {"no genesis", damagedData},
+    {"empty bundle", damagedData},
+    {"unknown copy kind %_", damagedData},
+    {"not a Kalvoren log", damagedData},
+    {"damaged log: %_ of its %_ changes do not verify", damagedData},
+    {"not this network's first change", damagedData},
+    {"a change needs parents, in ascending order", damagedData},
+    {"a change is for another network", damagedData},
+    {"a change has a bad signature", damagedData},
+    {"the join request has a bad signature", misunderstood},
+
+    // What one side sent that the other could not read.
+    {"bad Content-Length", misunderstood},
+    {"body too large: %_", misunderstood},
+    {"head is not UTF-8", misunderstood},
+    {"bad header", misunderstood},
+    {"no path", misunderstood},
+    {"bad status line", misunderstood},
+    {"head too large", misunderstood},
+    {"closed before end of %_", misunderstood},
+    {"too many header lines", misunderstood},
+    {"truncated length", misunderstood},
+    {"truncated item", misunderstood},
+    {"bad framing", misunderstood},
+    {"key length", misunderstood},
+    {"time length", misunderstood},
+    {"signature length", misunderstood},
+    {"hash list length", misunderstood},
+    {"bad signature", misunderstood},
+    {"bad share fields", misunderstood},
+    {"secret must be 32 bytes", misunderstood},
+    {"have must be [SHA-256(payload)]", misunderstood},
+    {"sync needs key, time, signature and have", misunderstood},
+    {"the server's record is damaged", misunderstood},
+    {"the server's record is not signed by that server", misunderstood},
+    {"the node sent no guest view", misunderstood},
+    {"POST only", misunderstood},
+    {"network id must be 32 bytes", misunderstood},
+    {"share id missing", misunderstood},
+
+    // Requests that the app itself put wrong.
+    {"bad request: %_", ownFault},
+    {"null request", ownFault},
+    {"unknown op \"%_\"", ownFault},
+    {"internal: %_", ownFault},
+    {"internal: genesis changes were not applied", ownFault},
+    {"missing %_", ownFault},
+    {"%_ must be a list of texts", ownFault},
+    {"%_ must be a list", ownFault},
+    {"unknown role %_", ownFault},
+    {"unknown target %_", ownFault},
+    {"bad name", ownFault},
+    {"expected %_ bytes, got %_", ownFault},
+    {"invalid %_: bad character at offset %_", ownFault},
+    {"invalid %_: bad length", ownFault},
+    {"invalid %_: bad last character", ownFault},
+    {"invalid base64: bad length", ownFault},
+    {"trailing bytes", ownFault},
+    {"expected `Key = value`", ownFault},
 
     // The keychain's, which follow "Couldn't use the keychain: ".
     {"the keyring is locked", L("it is locked. Unlock it in your desktop, and Kalvoren goes on.")},
@@ -72,20 +252,66 @@ constexpr Rewording rewordings[] = {
        "terminal: sudo %@ install")},
 };
 
+struct Pattern {
+  QRegularExpression sentence;
+  TextKey own;
+};
+
+const std::vector<Pattern>& patterns() {
+  static const std::vector<Pattern> compiled = [] {
+    std::vector<Pattern> all;
+    for (const auto& [outside, own] : rewordings) {
+      QString pattern = QRegularExpression::escape(QString::fromUtf8(outside));
+      pattern.replace(R"(\%\@)", "(.+)").replace(R"(\%_)", "(?:.+)");
+      all.push_back({QRegularExpression('^' + pattern + '$'), own});
+    }
+    return all;
+  }();
+  return compiled;
+}
+
+/// A rewording of the whole of `sentence`, which is one sentence without context; nothing when there is none.
+std::optional<QString> reworded(const QString& sentence) {
+  for (const auto& [pattern, own] : patterns()) {
+    const QRegularExpressionMatch match = pattern.match(sentence);
+    if (!match.hasMatch()) continue;
+    std::vector<TextValue> values;
+    for (int i = 1; i <= match.lastCapturedIndex(); ++i) values.emplace_back(match.captured(i));
+    return translate(own.english(), values);
+  }
+  return std::nullopt;
+}
+
+/// The context that the sources put before a sentence ("berlin: "), kept as it is, and then the sentence
+/// reworded. The context is the longest that leaves a sentence of the table.
+std::optional<QString> withContext(const QString& failure) {
+  std::vector<qsizetype> starts{0};
+  for (qsizetype colon = failure.indexOf(u": "); colon >= 0; colon = failure.indexOf(u": ", colon + 2))
+    starts.push_back(colon + 2);
+  for (const qsizetype start : std::views::reverse(starts))
+    if (const auto own = reworded(failure.sliced(start))) return failure.first(start) + *own;
+  return std::nullopt;
+}
+
+/// A server's refusal is its sentence alone, since "node answered 403" tells the user nothing more.
+QString ownWordsOfOne(const QString& failure) {
+  static const QRegularExpression refused(R"(^(?<context>(?:[^:]*: )*?)node answered \d+: (?<sentence>.*)$)");
+  if (const auto match = refused.match(failure); match.hasMatch()) {
+    const QString sentence = match.captured(u"sentence");
+    const auto own = withContext(sentence);
+    return match.captured(u"context") + (own ? *own : tr("The server refused this: %@", sentence));
+  }
+  return withContext(failure).value_or(failure);
+}
+
 }  // namespace
 
 QString ownWords(const QString& message) {
-  for (const auto& [outside, own] : rewordings) {
-    const QString sentence =
-        QRegularExpression::escape(QString::fromUtf8(outside)).replace(R"(\%\@)", "(.+)");
-    const QRegularExpression pattern("^(?<context>.*: )?" + sentence + '$');
-    const QRegularExpressionMatch match = pattern.match(message);
-    if (!match.hasMatch()) continue;
-    std::vector<TextValue> values;
-    for (int i = 2; i <= match.lastCapturedIndex(); ++i) values.emplace_back(match.captured(i));
-    return match.captured(u"context") + translate(own.english(), values);
-  }
-  return message;
+  // A sync that asked several servers says what each of them answered, as "berlin: …; paris: …".
+  static const QRegularExpression nextServer(R"(; (?=[^;:]+: ))");
+  QStringList failures = message.split(nextServer);
+  for (QString& failure : failures) failure = ownWordsOfOne(failure);
+  return failures.join(u"; ");
 }
 
 }  // namespace klv::inline support

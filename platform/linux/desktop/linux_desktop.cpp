@@ -6,9 +6,9 @@
 #include <QSysInfo>
 
 #include <pwd.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include "core/base/descriptor_limit.h"
 #include "platform/linux/desktop/bus_notifications.h"
 #include "platform/linux/desktop/desktop_applications.h"
 #include "platform/linux/desktop/file_preferences.h"
@@ -34,15 +34,6 @@ std::string userFullName() {
   return details.substr(0, details.find(','));
 }
 
-/// The usual soft limit of 1024 is kept for programs that use `select`. The app does not, and its name
-/// forwarder holds two descriptors for every connection that it relays.
-void liftDescriptorLimit() {
-  rlimit limit;
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-  limit.rlim_cur = limit.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &limit);
-}
-
 }  // namespace
 
 std::unique_ptr<Preferences> linuxPreferences() {
@@ -51,7 +42,9 @@ std::unique_ptr<Preferences> linuxPreferences() {
 }
 
 Desktop linuxDesktop() {
-  liftDescriptorLimit();
+  // The usual soft limit of 1024 is kept for programs that use `select`. The app does not, and its name
+  // forwarder holds two descriptors for every connection that it relays.
+  lift_descriptor_limit();
   const fs::path config = userFolder(QStandardPaths::GenericConfigLocation);
   const fs::path executable = QCoreApplication::applicationFilePath().toStdString();
   const fs::path programs = executable.parent_path();

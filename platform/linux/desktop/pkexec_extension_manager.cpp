@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroProcess>
 
+#include "core/base/descriptor_limit.h"
 #include "platform/host/version.h"
 
 namespace klv::platform {
@@ -28,6 +29,7 @@ QCoro::Task<Result<>> PkexecExtensionManager::activate(std::function<void()> onN
 
   QProcess installer;
   installer.setStandardInputFile(QProcess::nullDevice());
+  installer.setChildProcessModifier(restore_descriptor_limit);
   installer.start(command.first(), command.sliced(1));
   if (!installer.waitForStarted()) co_return fail("pkexec is needed to install the tunnel extension");
   constexpr int asLongAsTheUserTakes = -1;

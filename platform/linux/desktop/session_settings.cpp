@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroDBusPendingCall>
 
+#include "platform/linux/desktop/detached_program.h"
 #include "platform/linux/desktop/glib_owners.h"
 #include "platform/linux/desktop/session_locale.h"
 
@@ -140,10 +141,10 @@ bool SessionSettings::canOpen(SettingsPane) const { return settingsProgram() != 
 void SessionSettings::open(SettingsPane pane) {
   if (const SettingsProgram* program = settingsProgram()) {
     const char* page = pane == SettingsPane::languageAndRegion ? program->regionPage : program->locationPage;
-    QProcess::startDetached(program->name, page ? QStringList{page} : QStringList());
+    startDetached(program->name, page ? QStringList{page} : QStringList());
   }
 }
 
-void SessionSettings::openUrl(const QString& url) { QProcess::startDetached("xdg-open", {url}); }
+void SessionSettings::openUrl(const QString& url) { startDetached("xdg-open", {url}); }
 
 }  // namespace klv::platform

@@ -4,6 +4,7 @@
 
 #include "apps/desktop/support/clock.h"
 #include "apps/desktop/support/strings.h"
+#include "core/base/descriptor_limit.h"
 
 namespace klv::app {
 
@@ -13,6 +14,7 @@ QCoro::Task<Result<ChildProcess::Outcome>> run(ChildProcess child, Clock& clock)
   // The coroutine goes on from inside the process's signal, where the object must not be deleted.
   const QScopedPointer<QProcess, QScopedPointerDeleteLater> process(new QProcess);
   process->setProcessEnvironment(child.environment);
+  process->setChildProcessModifier(restore_descriptor_limit);
   process->start(child.program, child.arguments);
   if (!process->waitForStarted()) co_return failure(child.program + ": " + process->errorString());
   process->write(child.input);

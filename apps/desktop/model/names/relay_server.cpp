@@ -11,6 +11,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <sys/resource.h>
 
 #include "apps/desktop/model/names/head.h"
 
@@ -97,8 +98,10 @@ awaitable<Bytes> readHead(std::shared_ptr<Relay> relay, std::chrono::millisecond
 /// All of it but `call` runs on its thread.
 class RelayServer::Loop {
  public:
-  Loop(std::chrono::milliseconds headTimeout, size_t connectionsPerPeer)
-      : headTimeout_(headTimeout), connectionsPerPeer_(connectionsPerPeer) {}
+  Loop(std::chrono::milliseconds headTimeout, size_t connectionsPerPeer, size_t connectionsInAll)
+      : headTimeout_(headTimeout),
+        connectionsPerPeer_(connectionsPerPeer),
+        connectionsInAll_(connectionsInAll) {}
   ~Loop() { context_.stop(); }
 
   auto call(std::invocable auto work) {
@@ -138,9 +141,9 @@ class RelayServer::Loop {
         co_await asio::steady_timer(context_, 100ms).async_wait(outcome);
         continue;
       }
-      // One beyond its peer's share is closed at once, with nothing read or sent.
+      // One beyond its peer's share, or beyond all peers' room, is closed at once, with nothing read or sent.
       const Ipv4 address(from.address().to_v4().to_uint());
-      if (connectionsOf_[address] < connectionsPerPeer_) {
+      if (connectionsOf_[address] < connectionsPerPeer_ && relays_.size() < connectionsInAll_) {
         spawn(serve(track(std::make_unique<Relay>(std::move(socket), address, port))));
       }
     }
@@ -195,6 +198,7 @@ class RelayServer::Loop {
 
   const std::chrono::milliseconds headTimeout_;
   const size_t connectionsPerPeer_;
+  const size_t connectionsInAll_;
   RouteTable routes_;
   /// Before the context, which takes the remaining tasks and their relays with it.
   std::set<Relay*> relays_;
@@ -207,10 +211,20 @@ class RelayServer::Loop {
   std::jthread thread_{[this] { context_.run(); }};
 };
 
+size_t RelayServer::relaysWithinDescriptorLimit() {
+  // The windows, the bus, the keyring, the tunnel's sockets and the children's pipes stay well within this.
+  constexpr rlim_t forTheRest = 512;
+  constexpr size_t fewest = 16;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return fewest;
+  return std::max<size_t>(fewest, limit.rlim_cur > forTheRest ? (limit.rlim_cur - forTheRest) / 2 : 0);
+}
+
 Result<std::unique_ptr<RelayServer>> RelayServer::start(std::chrono::milliseconds headTimeout,
-                                                        size_t connectionsPerPeer) try {
+                                                        size_t connectionsPerPeer,
+                                                        size_t connectionsInAll) try {
   return std::unique_ptr<RelayServer>(
-      new RelayServer(std::make_unique<Loop>(headTimeout, connectionsPerPeer)));
+      new RelayServer(std::make_unique<Loop>(headTimeout, connectionsPerPeer, connectionsInAll)));
 } catch (const std::runtime_error& error) {
   return fail("{}", error.what());
 }

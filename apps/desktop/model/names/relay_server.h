@@ -14,9 +14,15 @@ namespace klv::app {
 class RelayServer {
  public:
   /// On a port that several names share, a peer has `headTimeout` to say which one it wants. A peer holds at
-  /// most `connectionsPerPeer` on all ports together, so that nobody can use up the app's descriptors.
+  /// most `connectionsPerPeer` on all ports together, so that nobody crowds out the others, and all peers
+  /// together at most `connectionsInAll`, so that many of them cannot use up the app's descriptors.
   static Result<std::unique_ptr<RelayServer>> start(
-      std::chrono::milliseconds headTimeout = std::chrono::seconds(10), size_t connectionsPerPeer = 64);
+      std::chrono::milliseconds headTimeout = std::chrono::seconds(10), size_t connectionsPerPeer = 64,
+      size_t connectionsInAll = relaysWithinDescriptorLimit());
+
+  /// As many relays, two descriptors each, as this process's limit on descriptors leaves room for beside
+  /// what the rest of the app holds.
+  static size_t relaysWithinDescriptorLimit();
   ~RelayServer();
 
   /// By the time that it returns, every listener and connection that `routes` no longer allows is closed.

@@ -1,5 +1,7 @@
 #include "apps/desktop/model/names/relay_server.h"
 
+#include <sys/resource.h>
+
 #include "apps/desktop/model/names/testing/client_hello.h"
 #include "apps/desktop/model/names/testing/loopback.h"
 #include "apps/desktop/support/testing/qt.h"
@@ -18,10 +20,10 @@ std::string request(const std::string& host) { return "GET / HTTP/1.1\r\nHost: "
 class Relays : public ::testing::Test {
  protected:
   void serve(std::vector<NameRoute> routes, std::chrono::milliseconds headTimeout = 1h,
-             size_t connectionsPerPeer = 64) {
+             size_t connectionsPerPeer = 64, size_t connectionsInAll = 1000) {
     Listener front;
     port = front.port;
-    server = *RelayServer::start(headTimeout, connectionsPerPeer);
+    server = *RelayServer::start(headTimeout, connectionsPerPeer, connectionsInAll);
     server->setRoutes({{port, std::move(routes)}});
     ASSERT_TRUE(server->adopt(port, std::move(front.socket)));
   }
@@ -113,6 +115,41 @@ TEST_F(Relays, APeerThatHoldsItsShareOfConnectionsCrowdsOutNobodyElse) {
     again.emplace(port, ann);
     return false;
   }));
+}
+
+TEST_F(Relays, PeersTogetherHoldNoMoreThanTheRoomOfTheWhole) {
+  serve({wikiRoute}, 1h, 4, 6);
+  std::vector<Stream> crowd, apps;
+  for (const Ipv4 peer : {ann, ann, ann, ann, bob, bob}) {
+    crowd.emplace_back(port, peer).send("hold");
+    apps.push_back(wiki.accept());
+  }
+  // Bob is within his own share, but there is no room left.
+  EXPECT_TRUE(Stream(port, bob).ends());
+  EXPECT_FALSE(wiki.hasCaller());
+
+  crowd.erase(crowd.begin());
+  apps.erase(apps.begin());
+  std::optional<Stream> again;
+  EXPECT_TRUE(eventually([&] {
+    if (wiki.hasCaller()) return true;
+    again.emplace(port, bob);
+    return false;
+  }));
+}
+
+TEST(RelayRoom, TheRestOfTheAppKeepsItsDescriptors) {
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  const std::pair<rlim_t, size_t> cases[] = {{4096, 1792}, {1024, 256}, {600, 44}, {256, 16}};
+  for (const auto& [soft, relays] : cases) {
+    if (soft > before.rlim_max) continue;
+    rlimit limit = before;
+    limit.rlim_cur = soft;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_EQ(RelayServer::relaysWithinDescriptorLimit(), relays) << soft;
+  }
+  ::setrlimit(RLIMIT_NOFILE, &before);
 }
 
 TEST_F(Relays, ARevocationReachesOpenRelaysAndHeadsUnderWay) {

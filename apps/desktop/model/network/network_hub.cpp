@@ -87,9 +87,10 @@ void NetworkHub::open(const QString& link) {
 
 Result<> NetworkHub::remove(NetworkStore& store) {
   if (store.tunnelUsesNetwork()) {
-    return failure(tr(
-        "%@ carries this Mac's internet. Use another network for the internet first, then remove this one.",
-        store.hasNetwork() ? store.summary.value()->name : tr("This network")));
+    return failure(
+        tr("%@ carries this computer's internet. Use another network for the internet first, then remove "
+           "this one.",
+           store.hasNetwork() ? store.summary.value()->name : tr("This network")));
   }
   KLV_TRY(drop(store));
   selection = std::nullopt;

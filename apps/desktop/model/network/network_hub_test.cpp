@@ -55,7 +55,7 @@ TEST_F(Hub, ShowsWhatALinkNeedsAndKeepsTheNetworkThatCarriesTheInternet) {
   EXPECT_EQ(hub->pendingShare.value(), "klv://share/y");
 
   EXPECT_THAT(testing::error_of(hub->remove(*hub->store(id))),
-              ::testing::StartsWith("Member carries this Mac's internet."));
+              ::testing::StartsWith("Member carries this computer's internet."));
   must(hub->remove(*hub->selected()));
   EXPECT_EQ(listed(), "Member");
   EXPECT_EQ(shown(), "Member");

@@ -3,6 +3,7 @@
 #include "apps/desktop/model/network/network_hub.h"
 #include "apps/desktop/model/tunnel/notifier.h"
 #include "apps/desktop/model/tunnel/tunnel_controller.h"
+#include "apps/desktop/support/background.h"
 #include "platform/desktop/keychain.h"
 
 namespace klv::app {
@@ -65,7 +66,7 @@ void NetworkStore::publishFile() {
 }
 
 Result<> NetworkStore::writeFile(const NetworkFile& next) {
-  if (removed_) return failure(tr("This network was removed from this Mac."));
+  if (removed_) return failure(tr("This network was removed from this computer."));
   if (services_ && next != stored_) {
     const NetworksFolder folder(desktop());
     const fs::path file = file_.value_or(folder.fileOf(next.networkID.value_or("")));
@@ -77,6 +78,18 @@ Result<> NetworkStore::writeFile(const NetworkFile& next) {
   stored_ = next;
   publishFile();
   return {};
+}
+
+NetworkStore::Step NetworkStore::saveAside(const QJsonObject& reply, NetworkFile next) {
+  // The first save hands the store to the hub, which sorts it by the name of its summary.
+  if (!file_) co_return save(reply, std::move(next));
+  if (!reply["copy"].isString() || !reply["network_id"].isString()) co_return failure(tr("bad reply"));
+  next.kind = reply["kind"].toString(next.kind);
+  next.copy = reply["copy"].toString();
+  next.networkID = reply["network_id"].toString();
+  KLV_CO_TRY(writeFile(next));
+  co_await refreshSummaryAside();
+  co_return {};
 }
 
 Result<> NetworkStore::save(const QJsonObject& reply, NetworkFile next) {
@@ -119,8 +132,29 @@ void NetworkStore::refreshSummary() {
   refreshNames();
 }
 
-void NetworkStore::refreshNames() {
-  const auto read = unlessFailed(decoded<NetNames>(ask({{"op", "names"}})));
+QCoro::Task<> NetworkStore::refreshSummaryAside() {
+  const auto self = shared_from_this();
+  const Result<QJsonObject> summaryRequest = base({{"op", "summary"}}),
+                            namesRequest = base({{"op", "names"}});
+  if (!summaryRequest || !namesRequest) co_return refreshSummary();
+  const std::optional<QString> copy = stored_.copy;
+  auto [after, read] = co_await inBackground(
+      [core = services_->core, summaryRequest = *summaryRequest, namesRequest = *namesRequest] {
+        return std::pair(decoded<NetSummary>(core(summaryRequest)), decoded<NetNames>(core(namesRequest)));
+      });
+  // A newer copy was saved meanwhile, and its own reading follows.
+  if (stored_.copy != copy) co_return;
+  // Which goes the usual way, with its message and what can be shown while the keychain is locked.
+  if (!after) co_return refreshSummary();
+  const std::optional<NetSummary> before = summary;
+  summary = *after;
+  if (before && before->networkID == after->networkID) announceJoins(*before, *after);
+  takeNames(unlessFailed(std::move(read)));
+}
+
+void NetworkStore::refreshNames() { takeNames(unlessFailed(decoded<NetNames>(ask({{"op", "names"}})))); }
+
+void NetworkStore::takeNames(std::optional<NetNames> read) {
   names = read;
   if (!read || !tunnelUsesNetwork()) return;
   services_->tunnel.setNames(read->table);
@@ -170,7 +204,7 @@ NetworkStore::Reply NetworkStore::edit(QJsonObject request, bool markPending) {
 
     NetworkFile next = stored_;
     next.pendingPush |= markPending;
-    KLV_CO_TRY(save(reply, next));
+    KLV_CO_TRY(co_await saveAside(reply, next));
     co_return reply;
   }
 }

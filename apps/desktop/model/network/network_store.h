@@ -186,10 +186,15 @@ class NetworkStore : public std::enable_shared_from_this<NetworkStore> {
   Result<> writeFile(const NetworkFile& next);
   /// Takes the reply's copy on, with the flags of `next`.
   Result<> save(const QJsonObject& reply, NetworkFile next);
+  /// The same for a network that has its file already, but reads the summary and the names on another thread:
+  /// with a thousand devices, they would keep the main thread for a tenth of a second.
+  Step saveAside(const QJsonObject& reply, NetworkFile next);
   Result<> moveFileToRemoved();
 
   void refreshSummary();
+  QCoro::Task<> refreshSummaryAside();
   void refreshNames();
+  void takeNames(std::optional<NetNames> read);
   void announceJoins(const NetSummary& before, const NetSummary& after) const;
 
   /// Both add `base`. The first blocks.
@@ -222,6 +227,8 @@ class NetworkStore : public std::enable_shared_from_this<NetworkStore> {
 
   QCoro::Task<Result<QJsonObject>> installNode(SSHTarget target, HostKey hostKey, ServerDetails details,
                                                QString adminSecret);
+  /// Until the server lists this network among those it serves, or a while has passed.
+  Step awaitServed(QString node, QString name, QString admin);
 
   /// Absent in a preview.
   std::optional<NetworkServices> services_;

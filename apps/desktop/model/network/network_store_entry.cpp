@@ -1,6 +1,7 @@
 #include "apps/desktop/model/network/network_hub.h"
 #include "apps/desktop/model/network/network_store.h"
 #include "apps/desktop/model/tunnel/tunnel_controller.h"
+#include "apps/desktop/support/outside_sentences.h"
 
 namespace klv::app {
 namespace {
@@ -87,7 +88,7 @@ NetworkStore::Step NetworkStore::checkNotHere(QString network) {
   hub_->loadFiles();
   const auto present = hub_->store(network);
   if (!present || !co_await present->isStillAccepted()) co_return {};
-  co_return failure(tr("%@ is already on this Mac.", present->summary.value()->name));
+  co_return failure(tr("%@ is already on this computer.", present->summary.value()->name));
 }
 
 /// True unless the network is known to have dropped this device, or the device its keys.
@@ -95,7 +96,9 @@ QCoro::Task<bool> NetworkStore::isStillAccepted() {
   const auto wg = secret(Secret::wg);
   if (wg && !*wg) co_return false;
   const Result<> synced = co_await syncNow();
-  if (!synced && synced.error().message.contains("unknown or revoked key")) co_return false;
+  // The core's sentence reaches the store in the app's own words.
+  const std::string dropped = ownWords("unknown or revoked key").toStdString();
+  if (!synced && synced.error().message.contains(dropped)) co_return false;
   co_return myDevice().has_value() || !checkKeychain();
 }
 

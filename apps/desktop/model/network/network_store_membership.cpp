@@ -1,4 +1,5 @@
 #include "apps/desktop/model/network/network_store.h"
+#include "apps/desktop/support/outside_sentences.h"
 
 namespace klv::app {
 namespace {
@@ -42,7 +43,13 @@ QCoro::Task<bool> NetworkStore::invite(InviteTerms terms) {
                         .expires = QDateTime::fromSecsSinceEpoch(reply["expires"].toInteger()),
                         .node = reply["node"].toString()};
     busy = tr("Sending the invite to the node…");
-    const Result<> delivered = co_await deliver();
+    Result<> delivered = co_await deliver();
+    // A server that was set up a moment ago takes the network in within seconds, and the link leads to it.
+    const std::string notYet = ownWords("no network yet").toStdString();
+    for (int tries = 0; !delivered && delivered.error().message.contains(notYet) && tries < 5; ++tries) {
+      co_await Pause{services_->clock, 2s};
+      delivered = co_await deliver();
+    }
     result.delivered = delivered.has_value();
     if (!delivered)
       result.note = tr("The node hasn't received it yet (%@). It will on the next sync.", delivered.error());

@@ -24,9 +24,37 @@ QCoro::Task<bool> NetworkStore::addServer(SSHTarget target, HostKey hostKey, Ser
                                                     QByteArray::AbortOnBase64DecodingErrors);
     if (!log || log.decoded.isEmpty()) co_return failure(tr("no log"));
     KLV_CO_TRY(co_await SSHInstaller::importLog(target, hostKey, log.decoded, services_->clock));
+    // An invite made the moment that this ends must find a server that knows the network.
+    busy = tr("Waiting for %@ to serve the network…", details.name);
+    KLV_CO_TRY(co_await awaitServed(node["node_key"].toString(), details.name, admin));
     co_await refreshTunnel();
     co_return {};
   });
+}
+
+/// The agent takes an imported log in on its next look at its files, a few seconds after the import.
+NetworkStore::Step NetworkStore::awaitServed(QString node, QString name, QString admin) {
+  constexpr auto patience = 30s, between = 1s;
+  const Instant deadline = services_->clock.now() + patience;
+  const auto self = shared_from_this();
+  while (true) {
+    const Result<QJsonObject> reply =
+        co_await askInBackground({{"op", "served_networks"}, {"admin_key", admin}, {"node", node}});
+    if (reply) {
+      const auto listed = NetCore::decode<Served::List>(reply->value("networks").toArray());
+      const QString network = networkID.value().value_or("");
+      if (listed && std::ranges::any_of(
+                        *listed, [&](const ServedNetwork& served) { return served.networkID == network; }))
+        co_return {};
+    }
+    if (services_->clock.now() >= deadline) {
+      co_return failure(tr(
+          "%@ has the network but doesn't serve it yet. Check that its klv-agent service runs, then add it "
+          "again.",
+          name));
+    }
+    co_await Pause{services_->clock, between};
+  }
 }
 
 NetworkStore::Reply NetworkStore::installNode(SSHTarget target, HostKey hostKey, ServerDetails details,

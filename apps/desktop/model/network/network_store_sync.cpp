@@ -35,7 +35,7 @@ NetworkStore::Step NetworkStore::syncNow() {
 
   NetworkFile next = stored_;
   const bool hadEdits = std::exchange(next.pendingPush, false);
-  KLV_CO_TRY(save(reply, next));
+  KLV_CO_TRY(co_await saveAside(reply, next));
 
   const QDateTime now = services_->clock.date();
   const QString node = reply.value("node").toString(tr("a node"));
@@ -73,7 +73,7 @@ QCoro::Task<bool> NetworkStore::useForTunnel(std::optional<QString> node) {
 
 QCoro::Task<Result<QString>> NetworkStore::tunnelConfig(std::optional<QString> node) const {
   const auto wg = KLV_CO_TRY(secret(Secret::wg));
-  if (!wg) co_return failure(tr("No WireGuard key for this Mac in the Keychain."));
+  if (!wg) co_return failure(tr("No WireGuard key for this computer in the keyring."));
   QJsonObject request = {{"op", "config"}, {"wg_private", *wg}};
   if (node) request["node"] = *node;
   const QJsonValue config = KLV_CO_TRY(co_await askInBackground(std::move(request))).value("config");

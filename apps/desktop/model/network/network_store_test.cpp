@@ -63,6 +63,30 @@ TEST_F(Store, RunsOneOperationAtATimeAndKeepsAnUndeliveredChangePending) {
   EXPECT_TRUE(onDisk(*net).pendingPush);
 }
 
+TEST_F(Store, TriesAnInviteAgainUntilANewServerServesTheNetwork) {
+  const auto settle = [&](QCoro::Task<bool>& task) {
+    EXPECT_TRUE(eventually([&] {
+      clock.advance(1s);
+      return task.isReady();
+    }));
+  };
+  notServingFor = 3;
+  auto invited = net->invite({});
+  settle(invited);
+  EXPECT_TRUE(net->lastInvite.value()->delivered);
+  EXPECT_EQ(syncs, 4);
+
+  // A server that never serves it is not waited for past a few tries.
+  notServingFor = 100;
+  auto again = net->invite({});
+  settle(again);
+  EXPECT_FALSE(net->lastInvite.value()->delivered);
+  EXPECT_THAT(net->lastInvite.value()->note.value_or("").toStdString(),
+              HasSubstr("doesn't serve this network"));
+  EXPECT_EQ(syncs, 10);
+  notServingFor = 0;
+}
+
 //  quiet sync: asks ───────────────────────── answers with the old copy
 //  user:              edits, saves, fails to sync
 TEST_F(Store, DiscardsALateReplyThatLacksANewerEdit) {

@@ -60,7 +60,9 @@ Finding timeZone(const SystemSignals& system, const QString& exit, const std::op
   if (country != exit)
     return {fail, tr("%@ is in %@. Every site can read it.", zone, countryName(country)), fix};
   if (system.autoTimeZone && system.locationServices) {
-    return {warn, tr("%@ matches, but macOS sets it from your location and will switch it back.", zone), fix};
+    return {warn,
+            tr("%@ matches, but your desktop sets it from your location and will switch it back.", zone),
+            fix};
   }
   return {ok, tr("%@ matches %@.", zone, countryName(exit))};
 }

@@ -86,9 +86,9 @@ QString ActivityLabel::explanation() const {
     case choice: return tr("You set this app to Direct.");
     case shared:
       return name ? tr("Talks to the same servers as %@, which you set to Direct, so it goes direct too. "
-                       "macOS sends traffic around the VPN by server address, not by app.",
+                       "Linux sends traffic around the VPN by server address, not by app.",
                        *name)
-                  : tr("Talks to the same servers as an app you set to Direct, so it goes direct too. macOS "
+                  : tr("Talks to the same servers as an app you set to Direct, so it goes direct too. Linux "
                        "sends traffic around the VPN by server address, not by app.");
     case google:
       return tr(
@@ -101,7 +101,7 @@ QString ActivityLabel::explanation() const {
     case idle: return tr("Not sending anything right now.");
     case otherTunnel: return tr("Goes through another VPN app, not Kalvoren.");
     case rule: return tr("Matches a server in Settings → Apps outside the VPN.");
-    case outside: return tr("macOS sent it around the VPN, for example while it was reconnecting.");
+    case outside: return tr("Linux sent it around the VPN, for example while the VPN was reconnecting.");
   }
   std::unreachable();
 }

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "apps/desktop/kit/node.h"
 #include "apps/desktop/kit/testing/screen.h"
+#include "apps/desktop/language/language.h"
 #include "apps/desktop/pages/activity/activity_label.h"
 #include "apps/desktop/snapshot/sample_tunnel.h"
 #include "apps/desktop/snapshot/stage.h"
@@ -31,17 +33,6 @@ QString titles(const std::vector<ActivityLabel>& labels) {
   QStringList all;
   for (const ActivityLabel& label : labels) all << label.title();
   return all.join(", ");
-}
-
-/// The middle heights of the texts that begin with `start`, in their window.
-std::vector<int> heightsOf(const QString& start) {
-  std::vector<int> heights;
-  for (QWidget* widget : QApplication::allWidgets()) {
-    const QAccessibleInterface* item = QAccessible::queryAccessibleInterface(widget);
-    if (item && item->text(QAccessible::Name).startsWith(start))
-      heights.push_back(widget->mapTo(widget->window(), widget->rect().center()).y());
-  }
-  return heights;
 }
 
 struct Activity : ::testing::Test {
@@ -89,17 +80,39 @@ TEST_F(Activity, AnOpenRowOutlastsSamplesAndSendsItsAppDirect) {
   EXPECT_TRUE(testing::eventually([&] { return !stage.activity.tunnelAddress; }));
 }
 
-TEST_F(Activity, AConnectionStaysOnOneLineInTheNarrowestWindow) {
-  ActivityApp app = appUsing("mail", {{outside, "8.8.8.8"}});
-  app.connections[0].remote = "2001:db8:4860:4860::8888";
-  app.connections[0].interface = "wlp0s20f3";
+/// The text nodes on show whose whole text begins with `start`.
+std::vector<kit::Node*> textsOf(const QString& start) {
+  std::vector<kit::Node*> found;
+  for (QWidget* widget : QApplication::allWidgets()) {
+    const QAccessibleInterface* item = QAccessible::queryAccessibleInterface(widget);
+    auto* node = dynamic_cast<kit::Node*>(widget);
+    if (node && node->isVisible() && item && item->text(QAccessible::Name).startsWith(start))
+      found.push_back(node);
+  }
+  return found;
+}
+
+TEST_F(Activity, AConnectionsAddressStaysWholeInTheNarrowestWindow) {
+  ActivityApp app = appUsing("mail", {{outside, "8.8.8.8"}, {outside, "2001:db8:4860:4860::8888"}});
+  for (ActivityConnection& connection : app.connections) {
+    connection.google = true;
+    connection.interface = "wlp0s20f3";
+  }
   stage.activity.apps = std::vector{app};
-  const testing::Screen screen(activityPage(stage.context, {"mail"}), 520);
-  ASSERT_TRUE(screen.sees("2001:db8"));
-  const std::vector<int> address = heightsOf("2001:db8");
-  ASSERT_EQ(address.size(), 1);
-  for (const QString& text : {tr("Reveals your location"), QString("direct · wlp0s20f3"), QString("↓0")})
-    EXPECT_THAT(heightsOf(text), ::testing::Contains(address[0])) << qPrintable(text);
+  for (const char* language : {"en", "ru"}) {
+    installLanguage({language});
+    const testing::Screen screen(activityPage(stage.context, {"mail"}), 520);
+    for (const QString address : {"8.8.8.8:443", "2001:db8:4860:4860::8888:443"}) {
+      const std::vector<kit::Node*> shown = textsOf(address);
+      ASSERT_EQ(shown.size(), 1) << language << ' ' << qPrintable(address);
+      EXPECT_GE(shown[0]->width(), shown[0]->idealWidth()) << language << ' ' << qPrintable(address);
+      // What gives way still reads on one line, as the address does.
+      for (const QString& text : {tr("direct · %@", QString("wlp0s20f3")), QString("↓0")})
+        for (kit::Node* node : textsOf(text))
+          EXPECT_EQ(node->height(), shown[0]->height()) << language << ' ' << qPrintable(text);
+    }
+  }
+  installLanguage({"en"});
 }
 
 }  // namespace

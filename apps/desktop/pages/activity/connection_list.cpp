@@ -32,14 +32,18 @@ View connectionLine(Live<ActivityConnection> connection) {
   const auto moved = [connection] {
     return tr("↓%@ ↑%@", bytes(connection->totalIn), bytes(connection->totalOut));
   };
-  // One line in the narrowest window: only the address gives way, in its middle.
-  return row(
-      {dot(connection[routeColor]), text(connection[remoteEnd]).elidedInMiddle().font(Font::callout.mono()),
-       when([connection] { return connection->google && isDirect(connection->route); },
-            badge(tr("Reveals your location"), Color::red)),
-       spacer(4), text(connection[routeLabel]).lines(1).secondary().rigid(),
-       text(moved).lines(1).font(Font::callout.digits()).secondary().rigid()},
-      6);
+  // The address is what tells one server from another, so where the line is short the route and the bytes go
+  // below it rather than squeeze it. Only an address too long for the whole line gives way, in its middle.
+  return flow({row({dot(connection[routeColor]),
+                    text(connection[remoteEnd]).elidedInMiddle().font(Font::callout.mono()),
+                    when([connection] { return connection->google && isDirect(connection->route); },
+                         badge(tr("Reveals your location"), Color::red))},
+                   6),
+               spacer(4),
+               row({text(connection[routeLabel]).lines(1).secondary(),
+                    text(moved).lines(1).font(Font::callout.digits()).secondary().rigid()},
+                   6)},
+              6, 2);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ View adminRequestPage(const NetContext& context) {
   const View create = trailing({prominentButton(tr("Create the Code"), [net] { net->requestAdmin(); })});
   return form(
       {section({with(net->adminRequestCode, codeRows, create)})
-           .footer(tr("This Mac makes its own admin key (kept in your iCloud Keychain). Send the code to "
+           .footer(tr("This computer makes its own admin key (kept in its keyring, found through the Secret "
+                      "Service). Send the code to "
                       "the network's owner; they approve it with the recovery key. Until then it can do "
                       "nothing."))});
 }

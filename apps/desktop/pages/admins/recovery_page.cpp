@@ -84,9 +84,9 @@ View questionSections(const NetContext& context, State<bool> confirming) {
 
 View keyIsGoneSection(const NetContext& context) {
   return section({
-      text(tr(
-          "The recovery key was shown once, when the network was created, and is no longer on this Mac. Keep "
-          "your paper copy: it is needed to add or remove admins.")),
+      text(tr("The recovery key was shown once, when the network was created, and is no longer on this "
+              "computer. Keep "
+              "your paper copy: it is needed to add or remove admins.")),
       trailing({button(tr("Done"), context.pop)}),
   });
 }

@@ -10,10 +10,10 @@ QString extensionDetail(const ExtensionState& state) {
   switch (state.kind) {
     case ExtensionState::needsApproval:
       return tr(
-          "Turn on Kalvoren in System Settings → General → Login Items & Extensions → Network Extensions.");
+          "Approve Kalvoren's tunnel extension with your password, in the window that your system opened.");
     case ExtensionState::active: return tr("Enabled");
     case ExtensionState::failed: return state.failure;
-    default: return tr("macOS asks once to let Kalvoren route traffic.");
+    default: return tr("Your system asks once, for your password, to let Kalvoren route traffic.");
   }
 }
 
@@ -83,7 +83,7 @@ std::array<SetupStep, 4> setupSteps(const Environment& env, Checklist kind, cons
        when(!joined, button(inPanel ? tr("Set up…") : tr("Set Up…"), openNetwork, early))},
       {3, tr("Add an exit server"), served, [=] { return serverDetail(*net()); },
        when([=] { return joined() && !served(); }, button(tr("Add…"), openNetwork, next))},
-      {4, tr("Use it on this Mac"), configured, [&tunnel, kind] { return configDetail(tunnel, kind); },
+      {4, tr("Use it on this computer"), configured, [&tunnel, kind] { return configDetail(tunnel, kind); },
        when([=] { return served() && !configured(); }, button(
                                                            tr("Use"), [=] { net()->useForTunnel(); }, next))},
   }};

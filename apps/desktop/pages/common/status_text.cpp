@@ -56,7 +56,8 @@ bool isLockedOut(const TunnelController& tunnel) {
 
 QString pendingText(const ConfigSummary& pending) {
   return tr(
-      "This Mac becomes %@ via %@. It applies the next time you turn Kalvoren on, or now: the VPN restarts "
+      "This computer becomes %@ via %@. It applies the next time you turn Kalvoren on, or now: the VPN "
+      "restarts "
       "for a moment.",
       pending.address, pending.nodeName);
 }

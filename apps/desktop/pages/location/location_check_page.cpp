@@ -38,7 +38,7 @@ Verdict verdictOf(const TunnelController& tunnel) {
   }
   const auto country = tunnel.summary.value().and_then(&ConfigSummary::countryCode);
   return {{"checkmark.seal.fill", klvGreen},
-          tr("Your Mac looks like it's in %@", LocationAudit::countryName(country))};
+          tr("Your computer looks like it's in %@", LocationAudit::countryName(country))};
 }
 
 std::vector<SignalFix> automaticFixes(const TunnelController& tunnel) {
@@ -53,7 +53,7 @@ QString manualFixesNote(const TunnelController& tunnel) {
   const size_t automatic = automaticFixes(tunnel).size();
   const size_t remaining = tunnel.locationProblems().size() - automatic;
   if (automatic == 0 || remaining == 0) return {};
-  return tr("%@ more need a click in System Settings: use Open… next to them.", remaining);
+  return tr("%@ more need a click in your desktop's settings: use Open… next to them.", remaining);
 }
 
 View verdictRow(const TunnelController& tunnel) {

@@ -22,7 +22,7 @@ TEST_F(Location, TheVerdictFollowsTheAudit) {
   EXPECT_FALSE(screen.sees("looks like"));
 
   tunnel.locationSignals = std::vector<LocationSignal>{{.id = "fine"}};
-  EXPECT_TRUE(screen.sees("Your Mac looks like it's in the United States"));
+  EXPECT_TRUE(screen.sees("Your computer looks like it's in the United States"));
 
   tunnel.locationSignals = std::vector{problem("a"), problem("b", {{SignalFix::openBypass}})};
   EXPECT_TRUE(screen.sees("2 things can give away your location"));

@@ -9,7 +9,7 @@ using Entry = NetNames::Entry;
 using Status = NameForwarder::Status;
 
 QString targetText(const Entry& entry) {
-  const QString device = entry.targetIsMe ? tr("This Mac") : entry.targetName.value_or(tr("a device"));
+  const QString device = entry.targetIsMe ? tr("This computer") : entry.targetName.value_or(tr("a device"));
   QStringList lines{dotted({device, entry.ip.value_or("")})};
   for (const auto [publicPort, localPort] : entry.ports) {
     lines << (publicPort == 80 ? tr("web → localhost:%@", localPort)

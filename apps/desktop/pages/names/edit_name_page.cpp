@@ -27,7 +27,7 @@ View targetPicker(Draft draft, Live<NetSummary> summary) {
   const auto title = [summary](const QString& key) {
     if (const auto node = summary->node(key)) return tr("%@ %@ (server)", node->flag(), node->name);
     const NetSummary::Device device = summary->device(key).value();
-    return device.me ? tr("%@ (this Mac)", device.name) : device.name;
+    return device.me ? tr("%@ (this computer)", device.name) : device.name;
   };
   return popUp(choices(field(draft, &NameDraft::target), keys, title));
 }
@@ -38,7 +38,7 @@ View nameSection(Draft draft, Live<NetSummary> summary, bool isNew) {
   return section({
       labeled(tr("Name"), row({name, text(".internal").font(Font::body.mono()).secondary().rigid()}, 4)),
       labeled(tr("Points to"), when(summary[&NetSummary::iAmAdmin], targetPicker(draft, summary),
-                                    text(tr("This Mac")).secondary())),
+                                    text(tr("This computer")).secondary())),
   });
 }
 

@@ -35,7 +35,7 @@ Result<std::optional<QStringList>> peopleOf(const NameDraft& draft, const NetSum
   switch (draft.access) {
     case NameDraft::Who::everyone: return std::nullopt;
     case NameDraft::Who::me:
-      if (!summary.myUser()) return failure(tr("This Mac has no person in this network."));
+      if (!summary.myUser()) return failure(tr("This computer has no person in this network."));
       return QStringList{summary.myUser()->id};
     case NameDraft::Who::chosen:
       if (draft.people.empty()) return failure(tr("Choose at least one person."));

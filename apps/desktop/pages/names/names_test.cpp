@@ -25,7 +25,7 @@ TEST(NameDraft, SaysTheFirstThingThatIsWrong) {
       {{.name = "a", .web = "0"}, "The web port must be a number from 1 to 65535."},
       {{.name = "a", .tcp = {{"65536", "1"}}}, "Ports must be numbers from 1 to 65535."},
       {{.name = "a", .tcp = {{"22", ""}}, .access = Who::me}, "Ports must be numbers from 1 to 65535."},
-      {{.name = "a", .access = Who::me}, "This Mac has no person in this network."},
+      {{.name = "a", .access = Who::me}, "This computer has no person in this network."},
       {{.name = "a", .access = Who::chosen}, "Choose at least one person."},
   };
   for (const auto& [draft, problem] : cases) {

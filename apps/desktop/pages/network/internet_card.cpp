@@ -21,7 +21,7 @@ QString inUse(const NetSummary& summary, bool switching) {
           ? tr("Switching: tap Switch now on the main screen, or it applies when you next turn Kalvoren on.")
           : tr("Other networks stay available to switch to.");
   const auto device = summary.myDevice();
-  return device ? tr("This Mac is %@ here.", device->ip) + u' ' + rest : rest;
+  return device ? tr("This computer is %@ here.", device->ip) + u' ' + rest : rest;
 }
 
 }  // namespace
@@ -30,14 +30,14 @@ View internetCard(const NetContext& context, Live<NetSummary> summary) {
   const auto net = context.net;
   const auto carries = [net] { return net->tunnelUsesNetwork(); };
   const auto headline = [=] {
-    return carries() ? tr("This Mac's internet goes through %@", summary->name)
-                     : tr("Use %@ for this Mac's internet", summary->name);
+    return carries() ? tr("This computer's internet goes through %@", summary->name)
+                     : tr("Use %@ for this computer's internet", summary->name);
   };
   const auto explanation = [=, &tunnel = context.tunnel] {
     return carries() ? inUse(summary(), tunnel.pending.value().has_value()) : offer(summary());
   };
   return section(
-      tr("This Mac"),
+      tr("This computer"),
       {labeled(symbolLabel([=] { return carries() ? "globe" : "globe.badge.chevron.backward"; },
                            {text(headline), detail(explanation)},
                            [=] { return carries() ? klvAccent : Color::secondary; }),

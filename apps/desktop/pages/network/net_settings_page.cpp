@@ -33,7 +33,7 @@ View settingsForm(const NetContext& context, Live<NetSummary> summary) {
                   section({labeled(tr("Connection mode for everyone"), orders.enabled(isAdmin))})
                       .footer(
                           tr("What devices in the network try first. Disguised looks like a normal website "
-                             "and gets through most blocks. This Mac's own settings are in Kalvoren "
+                             "and gets through most blocks. This computer's own settings are in Kalvoren "
                              "Settings.")),
                   section({apart(button(tr("Kalvoren Settings…"), context.openSettings),
                                  when(isAdmin, prominentButton(tr("Save"), save).enabled(context.idle()),

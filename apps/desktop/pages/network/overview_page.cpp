@@ -42,7 +42,7 @@ View heading(const NetContext& context, Live<NetSummary> summary) {
       column({text(summary[&NetSummary::name]).font(Font::title), text(summary[summaryLine]).secondary()}, 4)
           .padding(0, 4),
       when([net] { return net->tunnelUsesNetwork(); },
-           label("checkmark.circle.fill", tr("This Mac's internet goes through this network"))
+           label("checkmark.circle.fill", tr("This computer's internet goes through this network"))
                .color(klvAccent)),
       when(net->pendingPush,
            labeled(label("arrow.triangle.2.circlepath", tr("Changes haven't reached a server yet"))
@@ -62,7 +62,7 @@ View access(const NetContext& context) {
       when(!confirmed, button(tr("Review"), context.opening(NetRoute::recovery))),
       [=] { return confirmed() ? klvGreen : klvAmber; });
   const View adminRights =
-      settingRow("person.badge.key", tr("Admin rights"), tr("Ask the owner to make this Mac an admin."),
+      settingRow("person.badge.key", tr("Admin rights"), tr("Ask the owner to make this computer an admin."),
                  button(tr("Request…"), context.opening(NetRoute::adminRequest)));
   return section(tr("Your access"), {when([net] { return net->isAdmin(); }, recoveryKey, adminRights)});
 }

@@ -20,7 +20,8 @@ View adminRow(const NetContext& context, Live<Admin> admin) {
   return settingRow(
       "key.horizontal", [admin] { return admin->me ? tr("You") : tr("Another admin"); },
       [admin] {
-        return admin->me ? tr("On your Mac and iPhone, through iCloud Keychain") : tr("On their own devices");
+        return admin->me ? tr("In this computer's keyring, found through the Secret Service")
+                         : tr("On their own devices");
       },
       when([=] { return context.net->isAdmin() && !admin->me; },
            button(tr("Remove…"), [=] { context.push({NetRoute::removeAdmin, admin->key}); })));

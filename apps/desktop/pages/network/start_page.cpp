@@ -16,7 +16,8 @@ struct Entries {
 QString description(const NetworkHub& hub) {
   if (hub.networks.value().empty()) {
     return tr(
-        "Your Macs, phones and servers get private addresses and can exit through your servers. It lives on "
+        "Your computers, phones and servers get private addresses and can exit through your servers. It "
+        "lives on "
         "your devices and servers only.");
   }
   QStringList names;
@@ -31,7 +32,8 @@ View intro(const NetworkHub& hub, const TunnelController& tunnel) {
   const Condition isFirst = [&] { return hub.networks.value().empty(); };
   const View tunnelNote = settingRow(
       "doc.text", [&] { return tr("Now: a single tunnel to %@", tunnel.summary.value()->nodeName); },
-      tr("Your VPN runs on a config file that was set up by hand for this Mac only. A network adds people, "
+      tr("Your VPN runs on a config file that was set up by hand for this computer only. A network adds "
+         "people, "
          "invites, more servers with failover, and no hand-made configs."));
   return section({
                      column({text([=] {
@@ -83,7 +85,7 @@ View joinSection(const NetContext& context, const Entries& entries) {
              {
                  labeled(tr("Invite link"),
                          group({textField(link, "klv://join/…").font(Font::body.mono()), pasteButton(link)})),
-                 labeled(tr("Name of this Mac"), textField(entries.deviceName, tr("MacBook"))),
+                 labeled(tr("Name of this computer"), textField(entries.deviceName, tr("MacBook"))),
                  labeled(text(hint).color(
                              [=] { return link->isEmpty() || info() ? Color::secondary : Color::red; }),
                          prominentButton(tr("Join"), join).enabled([info, idle = context.idle()] {

@@ -10,10 +10,10 @@ using Device = NetSummary::Device;
 
 View deviceRow(const NetContext& context, Live<Device> device) {
   const auto net = context.net;
-  const View title =
-      row({text(device[&Device::name]).lines(1), when(device[&Device::me], badge(tr("This Mac"), klvAccent)),
-           when([device] { return device->role == "guest"; }, badge(tr("Guest"), klvAmber))},
-          6);
+  const View title = row(
+      {text(device[&Device::name]).lines(1), when(device[&Device::me], badge(tr("This computer"), klvAccent)),
+       when([device] { return device->role == "guest"; }, badge(tr("Guest"), klvAmber))},
+      6);
   const View address = text([device] { return tr("%@ · added %@", device->ip, dateText(device->added)); })
                            .selectable()
                            .font(Font::callout)

@@ -61,7 +61,7 @@ View bypassPage(const Environment& env, Action back) {
                    entryRow(tunnel)}),
           sideNote(
               "info.circle",
-              tr("macOS lets a VPN skip traffic by address only, so Kalvoren sends the servers a direct app "
+              tr("Linux lets a VPN skip traffic by address only, so Kalvoren sends the servers a direct app "
                  "connects to around the VPN. Other apps reaching the same servers go direct too.")),
           restartNote(tunnel),
       }),

@@ -9,7 +9,7 @@ QString nameOf(const NetworkStore& net, const QString& otherwise) {
 
 QString caption(const NetworkHub& hub, const NetworkStore& net) {
   const QString status =
-      net.tunnelUsesNetwork() ? tr("Carries this Mac's internet") : tr("Not used for the internet");
+      net.tunnelUsesNetwork() ? tr("Carries this computer's internet") : tr("Not used for the internet");
   const size_t count = hub.networks.value().size();
   return count < 2 ? tr("%@ · add another", status) : tr("%@ · %@ networks", status, count);
 }

@@ -16,7 +16,7 @@ View stepRow(const SetupStep& step) {
 }  // namespace
 
 View onboarding(const Environment& env, Action openNetwork) {
-  Views rows{captioned(text(tr("Set up this Mac")).font(Font::headline),
+  Views rows{captioned(text(tr("Set up this computer")).font(Font::headline),
                        tr("The VPN runs through your own network and its exit server."), 4)};
   for (const SetupStep& step : setupSteps(env, Checklist::panel, openNetwork)) rows.push_back(stepRow(step));
   return column(rows, 16).padding(16).background(Color::card, cardRadius).border(Color::separator);

@@ -73,7 +73,7 @@ TEST(Panel, UnwindsTheNetworksPagesAndStartsAfreshForAnotherNetwork) {
   const PanelScreen screen(stage.context, PanelPage::network, {NetRoute::people});
 
   EXPECT_THAT(screen.walk({"Friend", "Back", "Back"}), ElementsAre("Friend", "People", "Home"));
-  EXPECT_TRUE(screen.sees("Carries this Mac's internet · 2 networks"));
+  EXPECT_TRUE(screen.sees("Carries this computer's internet · 2 networks"));
   EXPECT_THAT(screen.walk({"Home", "Family", "Back"}), ElementsAre("Home", "People", "Family"));
 
   // Only an admin can take a shared server.
@@ -128,7 +128,7 @@ TEST_F(LivePanel, SwitchesTheTunnelAndOffersAConfigurationThatWaits) {
   vpn->commandReply = R"({"ok":false})";
   tunnel->applyConfig(config("Paris"), "network:home");
   testing::settle();
-  EXPECT_TRUE(screen.sees("This Mac becomes 10.42.0.2 via Paris."));
+  EXPECT_TRUE(screen.sees("This computer becomes 10.42.0.2 via Paris."));
   vpn->orders.clear();
   ASSERT_TRUE(screen.click("Switch now"));
   testing::settle();

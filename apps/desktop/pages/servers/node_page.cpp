@@ -35,7 +35,7 @@ View purposeSection(Live<Server> node) {
           when(node[&Server::exit], settingRow("globe", tr("Exit to the internet"), exit)),
           settingRow(
               "arrow.left.arrow.right", tr("Connects your devices"),
-              tr("Your Macs and phones reach each other through it when a direct link isn't possible.")),
+              tr("Your computers and phones reach each other through it when a direct link isn't possible.")),
           settingRow("envelope", tr("Lets people join"), joining),
       });
 }

@@ -21,7 +21,7 @@ QString headline(Use use, const NetSummary::Node& node) {
     case Use::waiting: return tr("Switching to %@", node.name);
     case Use::none: break;
   }
-  return tr("Use %@ for this Mac's internet", node.name);
+  return tr("Use %@ for this computer's internet", node.name);
 }
 
 QString explanation(Use use, const NetSummary::Node& node, bool isOn) {
@@ -48,7 +48,7 @@ View serverUseCard(const NetContext& context, Live<NetSummary::Node> node) {
   const View choose = prominentButton([node] { return tr("Use %@", node->name); },
                                       [node, net = context.net] { net->useForTunnel(node->key); });
   return section(
-      tr("This Mac"),
+      tr("This computer"),
       {labeled(state, when([use] { return use() == Use::none; }, choose.enabled(context.idle())))});
 }
 

@@ -7,7 +7,7 @@ QString extensionText(const ExtensionState& state) {
   switch (state.kind) {
     case ExtensionState::unknown: return tr("Checking…");
     case ExtensionState::notInstalled: return tr("Not installed");
-    case ExtensionState::needsApproval: return tr("Waiting for approval in System Settings");
+    case ExtensionState::needsApproval: return tr("Waiting for your password");
     case ExtensionState::active: return tr("Enabled");
     case ExtensionState::failed: break;
   }

@@ -15,7 +15,7 @@ View setupSection(const Environment& env, const StatusActions& actions) {
   const auto openNetwork = [actions, &hub = env.hub] { actions.openNetwork(*hub.selected()); };
   Views rows;
   for (const SetupStep& step : setupSteps(env, Checklist::window, openNetwork)) rows.push_back(stepRow(step));
-  return section(tr("Set up this Mac"), rows)
+  return section(tr("Set up this computer"), rows)
       .footer(tr("The VPN runs through your own network and its exit server."));
 }
 

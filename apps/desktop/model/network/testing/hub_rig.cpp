@@ -1,5 +1,7 @@
 #include "apps/desktop/model/network/testing/hub_rig.h"
 
+#include "apps/desktop/support/outside_sentences.h"
+
 namespace klv::testing {
 namespace {
 
@@ -77,6 +79,7 @@ Result<QJsonObject> HubRig::answer(const QJsonObject& request) {
   const bool isHeld = isUp && holdsSync_.exchange(false);
   ++syncs;
   if (!isUp) return fail("Berlin: timeout");
+  if (notServingFor.fetch_sub(1) > 0) return fail("{}", ownWords("Berlin: no network yet").toStdString());
   if (isHeld) letGo.acquire();
 
   QJsonObject summaryRequest = request;

@@ -40,6 +40,8 @@ class HubRig : public ::testing::Test {
   std::unique_ptr<app::NetworkHub> hub;
 
   std::atomic<bool> serversUp = true;
+  /// So many syncs more find Berlin set up but not serving the network yet.
+  std::atomic<int> notServingFor = 0;
   std::atomic<int> syncs = 0;
   QSemaphore letGo;
   /// What the name forwarder was last told to serve.
