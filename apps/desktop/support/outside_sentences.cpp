@@ -227,6 +227,8 @@ constexpr Rewording rewordings[] = {
     {"unknown target %_", ownFault},
     {"bad name", ownFault},
     {"expected %_ bytes, got %_", ownFault},
+    {"%_ must be a whole number, not %_", ownFault},
+    {"now must be a time before the year 10000, not %_", ownFault},
     {"invalid %_: bad character at offset %_", ownFault},
     {"invalid %_: bad length", ownFault},
     {"invalid %_: bad last character", ownFault},
