@@ -280,6 +280,7 @@ def test_strangers_and_uploads_that_add_nothing_keep_no_member_waiting(lab):
     network = Network.create(lab.host("crowded"))
     node = LightNode(lab, "busy", network)
     member, guest = network.admit(lab.host("member")), network.admit(lab.host("visitor"), "guest")
+    colleague = network.admit(lab.host("colleague"))
     # One change that the network has never seen, with a signature that does not fit it, again and again.
     forged = forged_change(network)
     repeated = forged * ((16 * MIB - 1000) // len(forged))
@@ -294,7 +295,7 @@ def test_strangers_and_uploads_that_add_nothing_keep_no_member_waiting(lab):
         # Bodies of the largest size, declared and never sent: a byte every 29 s would keep them going.
         for _ in range(8):
             held.enter_context(start_request(node, sync_path(network), 16 * MIB)).sendall(b"\0")
-        uploaders = [("member", member.device_secret)] * 2 + [("guest", guest.device_secret)]
+        uploaders = [("member", member.device_secret), ("member", colleague.device_secret), ("guest", guest.device_secret)]
         uploads = [threading.Thread(target=upload, args=args) for args in uploaders]
         for thread in uploads:
             thread.start()
@@ -320,10 +321,10 @@ def test_one_address_holds_only_its_share_of_the_room_for_bodies(lab):
         return request_through_fronts(office, node, sync_path(network), size, signed_head(network, secret) + sent)
 
     def keep_going(clients):
-        # The fronts give up on a client that is silent for 10 s.
-        while not done.wait(2):
+        # The agent cuts a large body that falls behind 64 KiB a second.
+        while not done.wait(0.5):
             for client in clients:
-                client.sendall(b"\0")
+                client.sendall(bytes(40 << 10))
 
     def answer_to_one_more():
         body = bytes(20_000)
@@ -331,7 +332,8 @@ def test_one_address_holds_only_its_share_of_the_room_for_bodies(lab):
             return receive(probe).decode(errors="replace")
 
     with contextlib.ExitStack() as held:
-        # Each colleague holds open a body of the largest size, as four on one address could fill all the room.
+        # Each colleague holds open a body of the largest size, as four on one address could fill all the room,
+        # or all that their network has.
         clients = [held.enter_context(upload(colleague.device_secret, 16 * MIB)) for colleague in colleagues]
         keeper = threading.Thread(target=keep_going, args=(clients,))
         keeper.start()
@@ -344,6 +346,82 @@ def test_one_address_holds_only_its_share_of_the_room_for_bodies(lab):
         took = time.monotonic() - started
     print(f"the owner's sync of {len(network.log) // 1000} kB took {took:.2f} s")
     assert took < 1
+
+
+def trickling(clients, done):
+    """Keeps the bodies going with a byte every 3 s each, until `done`."""
+
+    def trickle():
+        while not done.wait(3):
+            for client in clients:
+                with contextlib.suppress(OSError):
+                    client.sendall(b"\0")
+
+    return threading.Thread(target=trickle)
+
+
+def test_members_who_trickle_large_bodies_keep_no_owner_out(lab):
+    network = Network.create(lab.host("founder"))
+    node = LightNode(lab, "slow", network)
+
+    def served_beside(host):
+        other = another_network(host, node)
+        other.add_node(node.init, node.name)
+        node.run("klv-node", "agent", "import", "-", input=other.log)
+        wait_until_serving(node, other)
+        return other
+
+    club, guild = served_beside(lab.host("chair")), served_beside(lab.host("master"))
+
+    def member_with_two_devices(network, name):
+        """The secrets of one person's two devices, on two addresses."""
+        first = network.admit(lab.host(f"{name}-phone"))
+        second = network.admit(lab.host(f"{name}-laptop"), user=first.device["user_id"])
+        return [(first.host, first.device_secret), (second.host, second.device_secret)]
+
+    def owners_sync(owner):
+        started = time.monotonic()
+        owner.sync()
+        print(f"the owner's sync of {len(owner.log) // 1000} kB took {time.monotonic() - started:.2f} s")
+
+    members = {network: member_with_two_devices(network, "ann"), club: member_with_two_devices(club, "bob")}
+    for owner in (network, club, guild):
+        owner.copy = crowded(owner, node)
+    owners_sync(guild)  # The control, with no body held.
+    done = threading.Event()
+    with contextlib.ExitStack() as held:
+        clients = []
+        # Their own owner's sync while one member holds bodies, then another owner's while members of both do.
+        for network_of, devices in members.items():
+            for host, secret in devices * 2:
+                sent = signed_head(network_of, secret) + b"\0"
+                clients.append(held.enter_context(request_through_fronts(host, node, sync_path(network_of), 16 * MIB, sent)))
+            hosts = {host for host, _ in devices}
+            wait_for(lambda: all(all_read(node, host, len(clients)) for host in hosts), "the agent to have judged the bodies")
+            owners_sync(network_of)
+
+        # The one body of each person that was kept falls behind the least rate, and is cut long before 16 MiB
+        # at 64 KiB/s would have to have come. The others wait to be read and thrown away.
+        keeper = trickling(clients, done)
+        keeper.start()
+        wait_for(lambda: passed_on(node) == len(clients) - 2, "the kept bodies to be cut", timeout=40)
+        done.set()
+        keeper.join()
+        answers = sorted(first_bytes(client) for client in clients)
+    assert answers == [b""] * (len(clients) - 2) + [b"HTTP/1.1 404 Not Found"] * 2
+
+
+def passed_on(node):
+    """How many connections from the fronts the agent holds."""
+    return len(node.output("ss", "-Htn", "state", "established", "sport", "=", ":7001").splitlines())
+
+
+def first_bytes(client):
+    """Of the answer, if one has come."""
+    client.settimeout(0.5)
+    with contextlib.suppress(TimeoutError):
+        return client.recv(22)
+    return b""
 
 
 def test_one_address_holds_only_its_share_of_the_room_for_long_credentials(lab):
@@ -403,8 +481,8 @@ def test_a_request_costs_no_more_memory_than_it_reads(lab):
     member = network.admit(lab.host("thrifty"))
     unsigned = frame(bytes(32), bytes(8), bytes(64), b"")
     bomb = empty_endpoints(network, (16 * MIB - len(unsigned) - 200) // 4)
-    # Two of each key may be in flight; strangers' bodies are not kept.
-    secrets = [network.device_secret] * 2 + [member.device_secret] * 2
+    # One of each person may be in flight; strangers' bodies are not kept.
+    secrets = [network.device_secret, member.device_secret]
     bodies = [signed_head(network, secret) + bomb for secret in secrets] + [unsigned + bomb] * 4
     restart_agent(node)
     before, answers = peak_memory(node), []
@@ -419,10 +497,10 @@ def test_a_request_costs_no_more_memory_than_it_reads(lab):
     for thread in threads:
         thread.join()
 
-    kept = sum(map(len, bodies[:4]))
+    kept = sum(map(len, bodies[:2]))
     print(f"the agent's peak grew by {(peak_memory(node) - before) / MIB:.0f} MiB, reading {kept / MIB:.0f} MiB at once")
     assert peak_memory(node) - before < 2 * kept
-    assert sorted(answer.split("\r\n")[0] for answer in answers) == ["HTTP/1.1 400 Bad Request"] * 4 + ["HTTP/1.1 403 Forbidden"] * 4
+    assert sorted(answer.split("\r\n")[0] for answer in answers) == ["HTTP/1.1 400 Bad Request"] * 2 + ["HTTP/1.1 403 Forbidden"] * 4
     assert {answer.rpartition("\r\n")[2] for answer in answers if " 400 " in answer} == {"bad change: more than 16 endpoints"}
 
 

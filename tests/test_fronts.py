@@ -16,7 +16,10 @@ from lab import wait_for
 from lab.bare_tunnel import BareTunnel
 from lab.light_node import ETC, LightNode
 from lab.network import Network
+from lab.slow_heads import SlowHeads
 from lab.waiting import PATIENCE
+
+HEAD_TIME = 20
 
 UDP_PORT, TLS_PORT = 51821, 443
 
@@ -164,3 +167,34 @@ def test_strangers_who_use_up_its_descriptors_do_not_end_it(node, stranger):
                 held.enter_context(connect(stranger, node.address, 9443))
             front.wait_for_log("Too many open files")
         assert "404 Not Found" in stranger.output(f"curl -ksS https://{node.address}:9443/")
+
+
+def test_a_crowd_of_slow_heads_keeps_no_tunnel_or_web_client_out(lab, network, node, laptop):
+    crowd, browser = lab.host("crowd"), lab.host("browser")
+
+    def tunnel_carries_traffic():
+        with BareTunnel(laptop, network.config(), "tls") as tunnel:
+            tunnel.wait_for_handshake()
+            return laptop.seen_as(timeout=PATIENCE) == node.address
+
+    assert tunnel_carries_traffic()  # The control, with no crowd.
+    with SlowHeads(crowd, node.address, 4096) as heads:
+        assert tunnel_carries_traffic()
+        page = browser.output(f"curl -ksSi https://{node.address}/")
+        assert page.startswith("HTTP/1.1 404 Not Found") and "<center>nginx</center>" in page
+        # One address holds only so many, and the newest stay.
+        wait_for(lambda: heads.ended >= 4096 - 256, "the oldest heads to be let go")
+
+
+def test_a_slow_head_is_answered_within_the_time_for_a_whole_head(node, stranger):
+    with connect_tls(stranger, node.address) as client:
+        client.sendall(b"GET / HTTP/1.1\r\nHost: example.com\r\n")
+        started, answer = time.monotonic(), b""
+        client.settimeout(2)
+        # A byte every 2 s would keep each read of the head short, and the head open for ever.
+        while not answer and time.monotonic() - started < 3 * HEAD_TIME:
+            client.sendall(b"x")
+            with contextlib.suppress(TimeoutError):
+                answer = client.recv(22)
+    assert answer == b"HTTP/1.1 404 Not Found"
+    assert time.monotonic() - started < HEAD_TIME + 5

@@ -7,13 +7,14 @@ from pathlib import Path
 
 from lab import Lab
 
-from . import app, idle, large_network, queues, sessions, throughput
+from . import app, heads, idle, large_network, queues, sessions, throughput
 from .run import Run
 
 _SECTIONS = {
     "throughput": throughput,
     "queues": queues,
     "sessions": sessions,
+    "heads": heads,
     "idle": idle,
     "network": large_network,
     "app": app,

@@ -18,13 +18,16 @@ constexpr size_t small_body = 16 << 10;
 constexpr size_t room_for_large_bodies = 4 * http::max_body_size;
 constexpr size_t room_for_long_heads = http::max_body_size;
 
-constexpr size_t large_bodies_per_key = 2;
+/// So that the members of one network leave room for the others, and a member or an address their owner.
+constexpr size_t room_per_network = room_for_large_bodies / 4 * 3;
+constexpr size_t room_per_person = http::max_body_size;
 /// Several people may share one address, but not take all the room between them.
-constexpr size_t large_bodies_per_address = 3;
-static_assert(large_bodies_per_address * http::max_body_size < room_for_large_bodies);
+constexpr size_t large_bodies_per_address = 2;
+static_assert(large_bodies_per_address * http::max_body_size + room_per_person <= room_per_network);
 constexpr size_t long_heads_per_address = room_for_long_heads / 4;
 
-/// A large body that comes slower than this is cut, so that nobody holds its room for long.
+/// A large body that falls further behind this rate than its time to start is cut, so that nobody holds its
+/// room with a trickle.
 constexpr size_t least_bytes_per_second = 64 << 10;
 constexpr std::chrono::seconds time_to_start{10};
 
@@ -86,6 +89,16 @@ Response bad_request(const Error& error) {
   return not_found();
 }
 
+/// A person's devices share one part of the room, from wherever each of them sends.
+std::string person_of(const NodeCore& node, const NetworkId& network, const PublicKey& key) {
+  if (const auto net = node.nets.find(network); net != node.nets.end() && net->second.core.state()) {
+    const auto& devices = net->second.core.state()->devices;
+    if (const auto device = devices.find(key); device != devices.end())
+      return fmt::format("{} user {}", network.to_hex(), device->second.user.to_hex());
+  }
+  return fmt::format("{} key {}", network.to_hex(), key.to_base64());
+}
+
 bool claim_room(Gauge::Claim& room, size_t size, size_t limit) {
   if (room.set(size) <= limit) return true;
   room.set(0);
@@ -108,7 +121,8 @@ Task<> wait_for_close(TcpStream& connection) {
 struct Server::Room {
   Gauge::Claim body;
   Gauge::Claim head;
-  std::optional<Holders::Claim> holder;
+  std::optional<Holders::Claim> person;
+  std::optional<Holders::Claim> network;
   std::optional<Holders::Claim> address;
   /// The client's part of the room for long heads.
   std::optional<Holders::Claim> long_head;
@@ -120,12 +134,22 @@ struct Server::Room {
   void release() {
     body.set(0);
     head.set(0);
-    holder.reset();
+    person.reset();
+    network.reset();
     address.reset();
     long_head.reset();
+    admitted.reset();
     cut = node::never;
   }
-  /// For a large body, the time by which all of it must have come.
+  /// For a large body that is kept, the time by which that much of it must have come.
+  Instant cut_for(size_t received) const {
+    return *admitted + time_to_start +
+           std::chrono::microseconds(received * 1'000'000 / least_bytes_per_second);
+  }
+
+  /// When a large body was given its room.
+  std::optional<Instant> admitted;
+  /// By when the next bytes of a large body must have come.
   Instant cut = node::never;
   /// The connection failed before the body could be judged: its answer is the refusal, at once.
   bool failed = false;
@@ -161,6 +185,7 @@ Task<Response> Server::respond(TcpStream& connection, Gauge::Claim& in_flight) {
   }
 
   while (!reader.complete()) {
+    if (room.admitted) room.cut = room.cut_for(reader.body_so_far().size());
     if (const auto read = co_await read_more(connection, reader, room.cut); !read)
       co_return bad_request(read.error());
   }
@@ -179,7 +204,8 @@ Task<Response> Server::respond(TcpStream& connection, Gauge::Claim& in_flight) {
 Server::Server(Shared& shared)
     : shared_(shared),
       requests_(handling_threads),
-      holders_(large_bodies_per_key),
+      people_(room_per_person),
+      networks_(room_per_network),
       addresses_(large_bodies_per_address),
       long_heads_(long_heads_per_address) {}
 
@@ -195,14 +221,16 @@ Task<std::optional<Response>> Server::admit(TcpStream& connection, http::Message
             co_await admit_upload(connection, reader, std::get<NetworkId>(kind.whose), client, room))
       co_return refused;
   } else {
-    Room::hold(room.holder, holders_.claim("share " + std::get<std::string>(kind.whose)));
+    const std::string share = "share " + std::get<std::string>(kind.whose);
+    Room::hold(room.person, people_.claim(share, size));
+    Room::hold(room.network, networks_.claim(share, size));
   }
   Room::hold(room.address, addresses_.claim(client));
-  if (!room.holder || !room.address || !claim_room(room.body, size, room_for_large_bodies))
+  if (!room.person || !room.network || !room.address || !claim_room(room.body, size, room_for_large_bodies))
     co_return Response::text(503, busy);
   room.head.set(0);
   room.long_head.reset();
-  room.cut = after(time_to_start) + std::chrono::seconds(size / least_bytes_per_second);
+  room.admitted = node::Clock::now();
   co_return std::nullopt;
 }
 
@@ -234,7 +262,10 @@ Task<std::optional<Response>> Server::admit_upload(TcpStream& connection, http::
   if (auto refused = shared_.read(
           [&](const NodeCore& node) { return node.refuses_upload(network, *credentials, unix_now()); }))
     co_return refused;
-  Room::hold(room.holder, holders_.claim(credentials->key.to_base64()));
+  const std::string person =
+      shared_.read([&](const NodeCore& node) { return person_of(node, network, credentials->key); });
+  Room::hold(room.person, people_.claim(person, size));
+  Room::hold(room.network, networks_.claim(network.to_hex(), size));
   co_return std::nullopt;
 }
 

@@ -12,7 +12,8 @@ namespace klv::agent {
 /// Anyone's body may be small. A larger one is kept only for those whom the node knows by what the request
 /// itself proves before its body: the signed head of a sync whose key may upload, or the path of an open
 /// share. Strangers, guests and the crowds that they may send therefore cannot take the room that members
-/// need, and neither one key nor one client's address can take it all either.
+/// need; neither one person, whatever devices and addresses they use, nor one client's address, nor one
+/// network can take it all either; and a large body that falls behind a least rate is cut.
 class Server {
  public:
   explicit Server(Shared& shared);
@@ -37,8 +38,10 @@ class Server {
   /// For the signed heads whose lists of hashes are too long for a small body, before their signers are
   /// checked: the only room that strangers can take, and none that members' uploads need.
   Gauge head_bytes_;
-  /// Large bodies of each key or share.
-  Holders holders_;
+  /// Bytes of large bodies of each person, key or share.
+  Holders people_;
+  /// Bytes of large bodies to each network, or through each share.
+  Holders networks_;
   /// Large bodies from each client's address.
   Holders addresses_;
   /// Bytes of long heads from each client's address.

@@ -248,9 +248,58 @@ TEST_F(TlsFrontTest, NoStageWaitsForEver) {
   EXPECT_EQ(passed.read_to_end(), "");
 }
 
+TEST_F(TlsFrontTest, AHeadMustEndWithinItsTimeHoweverItsBytesTrickleIn) {
+  start({.web_exchange = 1s, .head = 2s});
+  TlsClient client = connect();
+  client.write("GET / HTTP/1.1\r\n");
+  // Each byte comes well within the time for one read; without a bound on the whole, this goes on.
+  bool answered = false;
+  for (int byte = 0; byte < 60 && !answered; ++byte) {
+    client.write("x");
+    answered = client.answers_within(300ms);
+  }
+  ASSERT_TRUE(answered);
+  EXPECT_THAT(client.read_to_end(), StartsWith("HTTP/1.1 404"));
+}
+
+TEST_F(TlsFrontTest, StrangersWhoHoldHeadsOpenGiveWayToTheNextClient) {
+  start({.tls_connections = 4, .unproven_per_address = 10});
+  std::vector<TlsClient> crowd;
+  for (int i = 0; i < 4; ++i) {
+    crowd.push_back(connect());
+    crowd.back().write("GET / HTTP/1.1\r\n");
+  }
+  // The oldest head goes for each newcomer, and a tunnel, once it shows its token, keeps its place.
+  TlsClient tunnel = open_tunnel();
+  tunnel.write(frames({{7}}));
+  EXPECT_EQ(wireguard.receive()[0], Bytes{7});
+  EXPECT_EQ(crowd[0].read_to_end(), "");
+
+  TlsClient web = connect();
+  web.write("GET / HTTP/1.1\r\n\r\n");
+  EXPECT_THAT(web.read_to_end(), StartsWith("HTTP/1.1 404"));
+  EXPECT_EQ(crowd[1].read_to_end(), "");
+  tunnel.write(frames({{8}}));
+  EXPECT_EQ(wireguard.receive()[0], Bytes{8});
+  EXPECT_FALSE(crowd[2].answers_within(100ms));
+}
+
+TEST_F(TlsFrontTest, OneAddressHoldsOnlySoManyConnectionsThatShowNoToken) {
+  start({.unproven_per_address = 3});
+  std::vector<TlsClient> crowd;
+  for (int i = 0; i < 4; ++i) crowd.push_back(connect());
+  EXPECT_EQ(crowd[0].read_to_end(), "");
+  EXPECT_FALSE(crowd[1].answers_within(100ms));
+}
+
 TEST_F(TlsFrontTest, BeyondTheLimitConnectionsAreClosedUntilOneEnds) {
   start({.tls_connections = 2});
   TlsClient first = open_tunnel(), second = open_tunnel();
+  // Shown to be tunnels, which no newcomer displaces.
+  for (TlsClient* client : {&first, &second}) {
+    client->write(frames({{1}}));
+    wireguard.receive();
+  }
   EXPECT_FALSE(TlsClient::connect(front, pin));
   first.close();
   for (const node::Instant limit = node::after(30s); !TlsClient::connect(front, pin);) {

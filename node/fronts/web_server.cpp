@@ -15,10 +15,10 @@ constexpr size_t head_read_size = 1024;
 constexpr size_t copy_size = 16384;
 
 /// However the reading ends, the answer goes by what is there.
-Task<> read_head(TlsStream& client, Bytes& head, Duration each_read) {
+Task<> read_head(TlsStream& client, Bytes& head, Duration each_read, Instant deadline) {
   std::array<uint8_t, head_read_size> piece;
   while (!tls_front::has_end_of_head(head) && head.size() < max_head) {
-    const size_t count = (co_await client.read_some(piece, after(each_read))).value_or(0);
+    const size_t count = (co_await client.read_some(piece, std::min(after(each_read), deadline))).value_or(0);
     if (count == 0) break;
     append(head, ByteView(piece).first(count));
   }
@@ -122,8 +122,8 @@ Task<Result<>> send_error_page(TlsStream& client, std::string_view status, Insta
 }  // namespace
 
 Task<Result<>> serve(TlsStream& client, Bytes received, const transport::SocketAddress& agent,
-                     const Limits& limits) {
-  co_await read_head(client, received, limits.web_exchange);
+                     const Limits& limits, Instant head_deadline) {
+  co_await read_head(client, received, limits.web_exchange, head_deadline);
   const bool has_method = tls_front::has_method(received);
   // The web server takes the body that a whole request declares before it answers. Only such a request
   // reaches the agent, and only with a method that the web server would take, since the agent answers what

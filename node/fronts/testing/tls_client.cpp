@@ -3,8 +3,10 @@
 #include <csignal>
 #include <system_error>
 
+#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 
 #include "core/base/testing/results.h"
 #include "core/transport/pin.h"
@@ -49,6 +51,32 @@ void TlsClient::renegotiate() {
   EXPECT_TRUE(SSL_renegotiate(session_.get()));
   EXPECT_NE(SSL_get_error(session_.get(), SSL_do_handshake(session_.get())), SSL_ERROR_WANT_READ);
   ERR_clear_error();
+}
+
+bool TlsClient::answers_within(std::chrono::milliseconds time) const {
+  using namespace std::chrono;
+  const auto end = steady_clock::now() + time;
+  // Peeks without blocking, since session tickets alone make the socket readable.
+  const int flags = ::fcntl(fd_.get(), F_GETFL);
+  ::fcntl(fd_.get(), F_SETFL, flags | O_NONBLOCK);
+  bool answered = true;
+  uint8_t byte = 0;
+  size_t count = 0;
+  while (true) {
+    if (SSL_peek_ex(session_.get(), &byte, 1, &count) ||
+        SSL_get_error(session_.get(), 0) != SSL_ERROR_WANT_READ) {
+      break;
+    }
+    pollfd readable{.fd = fd_.get(), .events = POLLIN};
+    const auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
+    if (left <= 0 || ::poll(&readable, 1, static_cast<int>(left)) <= 0) {
+      answered = false;
+      break;
+    }
+  }
+  ERR_clear_error();
+  ::fcntl(fd_.get(), F_SETFL, flags);
+  return answered;
 }
 
 Bytes TlsClient::read_record() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "core/base/unique_fd.h"
@@ -33,6 +34,8 @@ class TlsClient {
   /// Returns once the server has reacted.
   void renegotiate();
 
+  /// Whether the server wrote or closed within that time.
+  bool answers_within(std::chrono::milliseconds time) const;
   /// Empty when the server has closed.
   Bytes read_record();
   std::string read_to_end();
