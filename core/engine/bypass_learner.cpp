@@ -88,15 +88,31 @@ void BypassLearner::learn(const Segment& datagram, std::vector<std::string>& fre
   if (!answers_a_query(
           exchange_of(datagram.destination, datagram.destination_port, datagram.source, *message)))
     return;
-  const auto is_of_listed = [&](const auto& entry) { return is_listed(entry.name); };
-  if (!is_of_listed(message->questions.front()) && std::ranges::none_of(message->answers, is_of_listed))
-    return;
-
-  for (const dns::Record& record : message->answers) {
-    const auto address = address_in(record);
-    if (address && reported_.size() < max_addresses && reported_.insert(*address).second)
-      fresh.push_back(*address);
+  for (const std::string_view address : addresses_taught(*message)) {
+    if (reported_.size() < max_addresses && reported_.emplace(address).second) fresh.emplace_back(address);
   }
+}
+
+/// Those of the question's name and of the names that it is an alias of, from the first of them that is
+/// listed: an answer may hold records of any other name, and a server of the asker's choosing may well add
+/// them.
+std::vector<std::string> BypassLearner::addresses_taught(const dns::Message& answer) const {
+  std::vector<std::string> addresses;
+  std::string name = answer.questions.front().name;
+  bool listed = is_listed(name);
+  // A loop of aliases ends after as many steps as there are records.
+  for (size_t step = 0; step <= answer.answers.size(); ++step) {
+    const dns::Record* alias = nullptr;
+    for (const dns::Record& record : answer.answers) {
+      if (record.name != name) continue;
+      if (record.type == dns::Type::cname && !record.alias_of.empty()) alias = &record;
+      if (const auto address = address_in(record); address && listed) addresses.push_back(*address);
+    }
+    if (!alias) break;
+    name = alias->alias_of;
+    listed = listed || is_listed(name);
+  }
+  return addresses;
 }
 
 /// A query is answered once: a second response to it, or a late one, teaches nothing.

@@ -51,6 +51,7 @@ class BypassLearner {
 
   void note(const Segment& query);
   void learn(const Segment& datagram, std::vector<std::string>& fresh);
+  std::vector<std::string> addresses_taught(const dns::Message& answer) const;
   bool answers_a_query(const Bytes& exchange);
   void forget_expired(Uptime now);
   bool is_listed(std::string_view name) const;

@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <fmt/ranges.h>
+
 #include "core/base/checksum.h"
+#include "core/base/text.h"
 #include "core/engine/bypass_learner.h"
 #include "core/engine/ip_packet.h"
 #include "core/engine/name_answers.h"
@@ -127,6 +130,19 @@ Bytes resolved(std::string_view name, uint16_t number, uint16_t port = dns::port
 
 Bytes asked(std::string_view name, Type type = Type::a) { return to_server(dns_query(name, type)); }
 
+/// A name as a record's data holds it, uncompressed.
+Bytes wire_name(std::string_view name) {
+  Bytes wire;
+  for (const std::string_view label : split(name, '.')) {
+    wire.push_back(label.size());
+    append(wire, bytes_of(label));
+  }
+  wire.push_back(0);
+  return wire;
+}
+
+SampleRecord alias(std::string name, std::string_view of) { return {std::move(name), Type::cname, wire_name(of)}; }
+
 TEST(Bypass, OneReportHoldsABatchsNewAddressesOfListedDomains) {
   Learner learner(" Bank.Example.. ,, cdn.example");
   const Bytes v6 = copy_of(Ipv6::parse("2001:db8::1").value());
@@ -138,8 +154,7 @@ TEST(Bypass, OneReportHoldsABatchsNewAddressesOfListedDomains) {
       resolved("notbank.example", 2),
       resolved("bank.example", 3, 5353),
       from_server(dns_query("bank.example")),
-      from_server(
-          dns_response("shop.example", {{"", Type{5}, {1, 2, 3, 4}}, {"e.cdn.example", Type::aaaa, v6}})),
+      from_server(dns_response("shop.example", {alias("", "e.cdn.example"), {"e.cdn.example", Type::aaaa, v6}})),
   };
   learner.send(queries);
   EXPECT_THAT(learner.receive(batch), ElementsAre("192.0.0.1,2001:db8::1"));
@@ -202,6 +217,41 @@ TEST(Bypass, OnlyTheAnswerToAQueryThatWentIntoTheTunnelTeaches) {
               ElementsAre("192.0.2.1"));
   learner.list("bank.example");
   EXPECT_THAT(learner.receive({from(server, 4000, answer)}), ElementsAre()) << "a query is answered once";
+}
+
+TEST(Bypass, AnAnswerTeachesOnlyTheAddressesOfTheNameAskedAndItsAliases) {
+  const Bytes pointer_to_question = {0xc0, 12};
+  struct Case {
+    std::string_view what;
+    std::string asked;
+    std::vector<SampleRecord> answers;
+    std::string taught;
+  };
+  const Case cases[] = {
+      {"a record of another name", "bank.example", {{"", Type::a, {192, 0, 2, 1}}, {"unrelated.test", Type::a, {198, 51, 100, 9}}}, "192.0.2.1"},
+      {"another name under the domain", "bank.example", {{"www.bank.example", Type::a, {192, 0, 2, 2}}}, ""},
+      {"an alias outside the domain",
+       "www.bank.example",
+       {alias("", "edge.cdn.test"), {"edge.cdn.test", Type::a, {192, 0, 2, 3}}, {"other.test", Type::a, {192, 0, 2, 4}}},
+       "192.0.2.3"},
+      {"an alias that leads into the domain",
+       "shop.test",
+       {{"", Type::a, {192, 0, 2, 5}}, alias("", "pay.bank.example"), {"pay.bank.example", Type::a, {192, 0, 2, 6}}},
+       "192.0.2.6"},
+      {"an alias of another name", "bank.example", {alias("other.test", "bank.example"), {"other.test", Type::a, {192, 0, 2, 7}}}, ""},
+      {"an alias given by a pointer", "bank.example", {{"", Type::cname, pointer_to_question}, {"", Type::a, {192, 0, 2, 8}}}, "192.0.2.8"},
+      {"a loop of aliases",
+       "bank.example",
+       {alias("", "a.test"), alias("a.test", "bank.example"), {"a.test", Type::a, {192, 0, 2, 9}}},
+       "192.0.2.9"},
+      {"an alias that cannot be read", "bank.example", {{"", Type::cname, {5, 'a'}}, {"a", Type::a, {192, 0, 2, 10}}}, ""},
+  };
+  for (const Case& test : cases) {
+    Learner learner("bank.example");
+    learner.send({asked(test.asked)});
+    const auto reports = learner.receive({from_server(dns_response(test.asked, test.answers))});
+    EXPECT_EQ(fmt::format("{}", fmt::join(reports, ";")), test.taught) << test.what;
+  }
 }
 
 TEST(Bypass, AListLearnsOnlySoMuch) {
