@@ -75,27 +75,6 @@ TEST(NameAnswers, NoQueryUnderInternalLeaves) {
   for (const auto& [packet, expected] : cases) EXPECT_EQ(fate(packet), expected) << hex::encode(packet);
 }
 
-TEST(NameAnswers, AQueryOverTcpIsRefusedAtOnce) {
-  NameAnswers names;
-  std::vector<Bytes> replies;
-  EXPECT_FALSE(names.intercept(Segment::of(over_tcp_to_server(dns_query("example.com"))).value(), replies));
-  ASSERT_TRUE(names.intercept(Segment::of(over_tcp_to_server(dns_query("nas.internal"))).value(), replies));
-
-  const Bytes& reply = replies.at(0);
-  const auto reset = Segment::of(reply).value();
-  EXPECT_EQ(reset.protocol, Segment::Protocol::tcp);
-  EXPECT_EQ(hex::encode(reset.source) + hex::encode(reset.destination), "010101010a000002");
-  EXPECT_EQ(reset.source_port, dns::port);
-  EXPECT_EQ(reset.destination_port, 4000);
-  EXPECT_EQ(reset.sequence, 2000u);
-  EXPECT_EQ(reset.acknowledgement, 1000 + 2 + dns_query("nas.internal").size());
-  EXPECT_EQ(reply.at(33), 0x14) << "reset and acknowledgement";
-  const ByteView tcp = ByteView(reply).subspan(20);
-  Checksum checksum;
-  checksum.add(reset.source).add(reset.destination).add(uint16_t{6}).add(uint16_t(tcp.size())).add(tcp);
-  EXPECT_EQ(checksum.complement(), 0);
-}
-
 /// A learner with a clock of its own, and what it reported.
 class Learner {
  public:
@@ -108,6 +87,10 @@ class Learner {
   /// Into the tunnel.
   void send(const std::vector<Bytes>& packets) {
     for (const Bytes& packet : packets) learner_.note_query(Segment::of(packet).value());
+  }
+  void send_over_tcp(const Bytes& query) {
+    const Bytes packet = tcp_to_server(1000, framed(query));
+    learner_.note_query(Segment::of(packet).value(), query);
   }
 
   /// Out of the tunnel.
@@ -252,6 +235,38 @@ TEST(Bypass, AnAnswerTeachesOnlyTheAddressesOfTheNameAskedAndItsAliases) {
     const auto reports = learner.receive({from_server(dns_response(test.asked, test.answers))});
     EXPECT_EQ(fmt::format("{}", fmt::join(reports, ";")), test.taught) << test.what;
   }
+}
+
+TEST(Bypass, AnswersOverTcpTeachOnceTheyAreWhole) {
+  const Bytes answer = framed(dns_response("bank.example", {{"", Type::a, {192, 0, 2, 1}}}));
+  const Bytes first(answer.begin(), answer.begin() + 20), rest(answer.begin() + 20, answer.end());
+  const Bytes accepted = tcp_from_server(1999, {}, Segment::syn | Segment::ack);
+  const auto at = [](uint32_t offset, const Bytes& payload) { return tcp_from_server(2000 + offset, payload); };
+
+  struct Case {
+    std::string_view what;
+    std::vector<Bytes> received;
+    bool teaches = false;
+  };
+  const Case cases[] = {
+      {"in one segment", {accepted, at(0, answer)}, true},
+      {"in two", {accepted, at(0, first), at(20, rest)}, true},
+      {"in two, the second first", {accepted, at(20, rest), at(0, first)}, true},
+      {"in two, with the first sent again", {accepted, at(0, first), at(0, first), at(20, rest)}, true},
+      {"on a connection not seen to begin", {at(0, answer)}},
+      {"at another place in the connection", {accepted, at(1, answer)}},
+  };
+  for (const Case& test : cases) {
+    Learner learner("bank.example");
+    learner.send_over_tcp(dns_query("bank.example"));
+    size_t reports = 0;
+    for (const Bytes& packet : test.received) reports += learner.receive({packet}).size();
+    EXPECT_EQ(reports, test.teaches) << test.what;
+  }
+
+  Learner learner("bank.example");
+  learner.send({asked("bank.example")});
+  EXPECT_THAT(learner.receive({accepted, at(0, answer)}), ElementsAre()) << "asked over UDP";
 }
 
 TEST(Bypass, AListLearnsOnlySoMuch) {
