@@ -66,6 +66,9 @@ TEST(Language, TheCoresAndThePlatformsSentencesReachRussianInOurWords) {
       {"set_settings: 2001:db8::1 is an IPv6 address, and the tunnel carries only IPv4 DNS servers",
        "set_settings: 2001:db8::1 — адрес IPv6, а VPN передаёт только DNS-серверы IPv4. Введите адрес вида "
        "1.1.1.1."},
+      {"set_settings: 127.0.0.1 is a loopback address, so each device would ask itself",
+       "set_settings: 127.0.0.1 — адрес обратной петли: каждое устройство спрашивало бы само себя. Введите "
+       "DNS-сервер вида 1.1.1.1."},
       {"no free address here", "no free address here"},
   };
   for (const auto& [outside, own] : cases) EXPECT_EQ(ownWords(outside), own);

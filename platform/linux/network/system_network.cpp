@@ -102,7 +102,17 @@ Result<> SystemNetwork::takeDown() {
 
 std::vector<std::string> SystemNetwork::uplinkNameServers() const {
   const auto servers = resolvConf_.systemServers();
-  return servers == resolvedStub ? nameServersIn("/run/systemd/resolve/resolv.conf") : servers;
+  if (servers != resolvedStub) return servers;
+  // Its file lists the tunnel's servers too, once the tunnel has them, and those must not be asked beside it.
+  if (auto known = resolvedServers(link_)) return *std::move(known);
+  auto listed = nameServersIn("/run/systemd/resolve/resolv.conf");
+  if (settings_) {
+    std::erase_if(listed, [&](const std::string& server) {
+      return std::ranges::count(settings_->dnsServers, server) > 0 ||
+             std::ranges::count(settings_->dnsServers, canonical(server)) > 0;
+    });
+  }
+  return listed;
 }
 
 Result<> SystemNetwork::setFirewall(Firewall wanted) {
