@@ -14,7 +14,9 @@ namespace {
 
 /// One machine's, for the packets of one input.
 struct Device {
-  Device() { learner.set_domains("example", [](const std::string&) {}); }
+  Device() {
+    learner.set_domains("example", [](const std::string&) {});
+  }
 
   BypassLearner learner;
   TcpQueries tcp{&NameAnswers::is_private_query};
@@ -31,7 +33,8 @@ void offer(Device& device, ByteView packet) {
   }
 
   if (segment && segment->protocol == Segment::Protocol::tcp) {
-    for (const Bytes& query : device.tcp.take(*segment, packet).queries) device.learner.note_query(*segment, query);
+    for (const Bytes& query : device.tcp.take(*segment, packet).queries)
+      device.learner.note_query(*segment, query);
   }
   if (segment) device.learner.note_query(*segment);
   device.learner.inspect({&packet, 1});
@@ -60,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   for (const Bytes& packet :
        {to_server(raw), from_server(raw), damaged(query, {bytes, size}), damaged(response, {bytes, size}),
         tcp_to_server(999, {}, Segment::syn), tcp_to_server(1000, framed(dns_query("a.example"))),
-        tcp_from_server(1999, {}, Segment::syn | Segment::ack), tcp_to_server(1000, raw), tcp_from_server(2000, raw),
-        damaged(tcp_from_server(2000, over_tcp), {bytes, size})})
+        tcp_from_server(1999, {}, Segment::syn | Segment::ack), tcp_to_server(1000, raw),
+        tcp_from_server(2000, raw), damaged(tcp_from_server(2000, over_tcp), {bytes, size})})
     offer(device, packet);
   return 0;
 }

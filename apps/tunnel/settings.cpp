@@ -27,7 +27,8 @@ platform::NetworkSettings settings(const TunnelFields& fields, std::string remot
   // the clear, and under the lock none would be answered.
   for (const std::string& server : fields.dns) {
     const auto address = Ipv4::parse(server);
-    if (address && std::ranges::any_of(local, [&](const LocalNet& net) { return net.subnet.contains(*address); }))
+    if (address &&
+        std::ranges::any_of(local, [&](const LocalNet& net) { return net.subnet.contains(*address); }))
       made.ipv4.includedRoutes.push_back(Subnet4::of(*address, 32));
   }
   include(made.ipv6, bypass.insideIpv6);

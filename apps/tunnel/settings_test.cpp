@@ -6,7 +6,8 @@ namespace klv::tunnel {
 namespace {
 
 TEST(Settings, ADnsServerOnALocalNetworkIsAskedThroughTheTunnel) {
-  const auto fields = TunnelFields::fromConfig("Address=10.7.0.5/32\nEndpoint=h\nDNS=192.168.3.1, 1.1.1.1, 10.9.0.1");
+  const auto fields =
+      TunnelFields::fromConfig("Address=10.7.0.5/32\nEndpoint=h\nDNS=192.168.3.1, 1.1.1.1, 10.9.0.1");
   const std::vector<LocalNet> local{{*Subnet4::parse("192.168.3.0/24")}, {*Subnet4::parse("172.16.0.0/16")}};
   const auto made = settings(*fields, "h", local, {});
   std::vector<std::string> included;

@@ -252,7 +252,8 @@ TEST(Config, KeepsTheOldestExitAsTheDefaultAndEveryValueOnItsLine) {
   const Json old = owner.send(asked);
   EXPECT_EQ(old["config"], config);
   EXPECT_EQ(old["dns_left_out"], Json::array({"2001:db8::1", "127.0.0.1"}));
-  EXPECT_FALSE(owner.send({{"op", "set_settings"}, {"dns", {"9.9.9.9"}}, {"transports", {"tls"}}}).contains("error"));
+  EXPECT_FALSE(
+      owner.send({{"op", "set_settings"}, {"dns", {"9.9.9.9"}}, {"transports", {"tls"}}}).contains("error"));
   EXPECT_FALSE(owner.send(asked).contains("dns_left_out"));
 
   for (const char* name : {"a", "b", "c", "d", "e", "f"})

@@ -16,7 +16,8 @@ std::optional<std::string> why_no_dns_server(const std::string& server) {
   if (first == 0) return fmt::format("{} is the address of no server", server);
   if (first == 169 && second == 254)
     return fmt::format("{} is a link-local address, which the tunnel cannot reach", server);
-  if (address->value == 0xffffffff) return fmt::format("{} is the broadcast address, not a DNS server", server);
+  if (address->value == 0xffffffff)
+    return fmt::format("{} is the broadcast address, not a DNS server", server);
   if (first >= 224 && first < 240) return fmt::format("{} is a multicast address, not a DNS server", server);
   return std::nullopt;
 }

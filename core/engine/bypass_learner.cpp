@@ -93,9 +93,8 @@ void BypassLearner::follow(const Segment& segment, std::vector<std::string>& fre
   constexpr uint8_t syn_ack = Segment::syn | Segment::ack;
   if ((segment.flags & syn_ack) == syn_ack) {
     if (connections_.size() >= max_connections && !connections_.contains(key)) {
-      connections_.erase(std::ranges::min_element(connections_, {}, [](const auto& entry) {
-        return entry.second.used;
-      }));
+      connections_.erase(
+          std::ranges::min_element(connections_, {}, [](const auto& entry) { return entry.second.used; }));
     }
     connections_.insert_or_assign(key, Answers{DnsStream(segment.sequence + 1), ++uses_});
     return;

@@ -1,8 +1,7 @@
 #include "core/engine/dns.h"
 
-#include <gmock/gmock.h>
-
 #include <fmt/ranges.h>
+#include <gmock/gmock.h>
 
 #include "core/base/checksum.h"
 #include "core/base/text.h"
@@ -124,7 +123,9 @@ Bytes wire_name(std::string_view name) {
   return wire;
 }
 
-SampleRecord alias(std::string name, std::string_view of) { return {std::move(name), Type::cname, wire_name(of)}; }
+SampleRecord alias(std::string name, std::string_view of) {
+  return {std::move(name), Type::cname, wire_name(of)};
+}
 
 TEST(Bypass, OneReportHoldsABatchsNewAddressesOfListedDomains) {
   Learner learner(" Bank.Example.. ,, cdn.example");
@@ -137,7 +138,8 @@ TEST(Bypass, OneReportHoldsABatchsNewAddressesOfListedDomains) {
       resolved("notbank.example", 2),
       resolved("bank.example", 3, 5353),
       from_server(dns_query("bank.example")),
-      from_server(dns_response("shop.example", {alias("", "e.cdn.example"), {"e.cdn.example", Type::aaaa, v6}})),
+      from_server(
+          dns_response("shop.example", {alias("", "e.cdn.example"), {"e.cdn.example", Type::aaaa, v6}})),
   };
   learner.send(queries);
   EXPECT_THAT(learner.receive(batch), ElementsAre("192.0.0.1,2001:db8::1"));
@@ -211,23 +213,39 @@ TEST(Bypass, AnAnswerTeachesOnlyTheAddressesOfTheNameAskedAndItsAliases) {
     std::string taught;
   };
   const Case cases[] = {
-      {"a record of another name", "bank.example", {{"", Type::a, {192, 0, 2, 1}}, {"unrelated.test", Type::a, {198, 51, 100, 9}}}, "192.0.2.1"},
+      {"a record of another name",
+       "bank.example",
+       {{"", Type::a, {192, 0, 2, 1}}, {"unrelated.test", Type::a, {198, 51, 100, 9}}},
+       "192.0.2.1"},
       {"another name under the domain", "bank.example", {{"www.bank.example", Type::a, {192, 0, 2, 2}}}, ""},
       {"an alias outside the domain",
        "www.bank.example",
-       {alias("", "edge.cdn.test"), {"edge.cdn.test", Type::a, {192, 0, 2, 3}}, {"other.test", Type::a, {192, 0, 2, 4}}},
+       {alias("", "edge.cdn.test"),
+        {"edge.cdn.test", Type::a, {192, 0, 2, 3}},
+        {"other.test", Type::a, {192, 0, 2, 4}}},
        "192.0.2.3"},
       {"an alias that leads into the domain",
        "shop.test",
-       {{"", Type::a, {192, 0, 2, 5}}, alias("", "pay.bank.example"), {"pay.bank.example", Type::a, {192, 0, 2, 6}}},
+       {{"", Type::a, {192, 0, 2, 5}},
+        alias("", "pay.bank.example"),
+        {"pay.bank.example", Type::a, {192, 0, 2, 6}}},
        "192.0.2.6"},
-      {"an alias of another name", "bank.example", {alias("other.test", "bank.example"), {"other.test", Type::a, {192, 0, 2, 7}}}, ""},
-      {"an alias given by a pointer", "bank.example", {{"", Type::cname, pointer_to_question}, {"", Type::a, {192, 0, 2, 8}}}, "192.0.2.8"},
+      {"an alias of another name",
+       "bank.example",
+       {alias("other.test", "bank.example"), {"other.test", Type::a, {192, 0, 2, 7}}},
+       ""},
+      {"an alias given by a pointer",
+       "bank.example",
+       {{"", Type::cname, pointer_to_question}, {"", Type::a, {192, 0, 2, 8}}},
+       "192.0.2.8"},
       {"a loop of aliases",
        "bank.example",
        {alias("", "a.test"), alias("a.test", "bank.example"), {"a.test", Type::a, {192, 0, 2, 9}}},
        "192.0.2.9"},
-      {"an alias that cannot be read", "bank.example", {{"", Type::cname, {5, 'a'}}, {"a", Type::a, {192, 0, 2, 10}}}, ""},
+      {"an alias that cannot be read",
+       "bank.example",
+       {{"", Type::cname, {5, 'a'}}, {"a", Type::a, {192, 0, 2, 10}}},
+       ""},
   };
   for (const Case& test : cases) {
     Learner learner("bank.example");
@@ -241,7 +259,9 @@ TEST(Bypass, AnswersOverTcpTeachOnceTheyAreWhole) {
   const Bytes answer = framed(dns_response("bank.example", {{"", Type::a, {192, 0, 2, 1}}}));
   const Bytes first(answer.begin(), answer.begin() + 20), rest(answer.begin() + 20, answer.end());
   const Bytes accepted = tcp_from_server(1999, {}, Segment::syn | Segment::ack);
-  const auto at = [](uint32_t offset, const Bytes& payload) { return tcp_from_server(2000 + offset, payload); };
+  const auto at = [](uint32_t offset, const Bytes& payload) {
+    return tcp_from_server(2000 + offset, payload);
+  };
 
   struct Case {
     std::string_view what;

@@ -50,9 +50,8 @@ TcpQueries::Connection& TcpQueries::connection_of(const Bytes& key, uint32_t nex
   auto found = connections_.find(key);
   if (found == connections_.end()) {
     if (connections_.size() >= max_connections) {
-      connections_.erase(std::ranges::min_element(connections_, {}, [](const auto& entry) {
-        return entry.second.used;
-      }));
+      connections_.erase(
+          std::ranges::min_element(connections_, {}, [](const auto& entry) { return entry.second.used; }));
     }
     found = connections_.emplace(key, Connection(next)).first;
   }

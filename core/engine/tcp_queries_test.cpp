@@ -1,8 +1,7 @@
 #include "core/engine/tcp_queries.h"
 
-#include <gmock/gmock.h>
-
 #include <fmt/ranges.h>
+#include <gmock/gmock.h>
 
 #include "core/base/checksum.h"
 #include "core/engine/name_answers.h"
@@ -57,21 +56,34 @@ TEST(TcpQueries, NoPrivateQueryLeavesHoweverItIsCut) {
   const Case cases[] = {
       {"a query", {syn, {"a", at(0, query)}}, "syn a(1)"},
       {"a private query", {syn, {"a", at(0, secret)}}, "syn reset"},
-      {"a query in two", {syn, {"a", at(0, part(query, 0, 10))}, {"b", at(10, part(query, 10))}}, "syn a b(1)"},
-      {"a private query in two", {syn, {"a", at(0, part(secret, 0, 10))}, {"b", at(10, part(secret, 10))}}, "syn reset"},
-      {"cut inside its length", {syn, {"a", at(0, part(secret, 0, 1))}, {"b", at(1, part(secret, 1))}}, "syn reset"},
+      {"a query in two",
+       {syn, {"a", at(0, part(query, 0, 10))}, {"b", at(10, part(query, 10))}},
+       "syn a b(1)"},
+      {"a private query in two",
+       {syn, {"a", at(0, part(secret, 0, 10))}, {"b", at(10, part(secret, 10))}},
+       "syn reset"},
+      {"cut inside its length",
+       {syn, {"a", at(0, part(secret, 0, 1))}, {"b", at(1, part(secret, 1))}},
+       "syn reset"},
       {"a private query behind a public one", {syn, {"a", at(0, both)}}, "syn reset"},
       {"a private query next", {syn, {"a", at(0, query)}, {"b", at(after, secret)}}, "syn a(1) reset"},
       {"two queries in one segment", {syn, {"a", at(0, both)}}, "syn reset"},
-      {"the second half first", {syn, {"b", at(10, part(query, 10))}, {"a", at(0, part(query, 0, 10))}}, "syn b a(1)"},
+      {"the second half first",
+       {syn, {"b", at(10, part(query, 10))}, {"a", at(0, part(query, 0, 10))}},
+       "syn b a(1)"},
       {"the second half of a private one first",
        {syn, {"b", at(10, part(secret, 10))}, {"a", at(0, part(secret, 0, 10))}},
        "syn reset"},
       {"sent again while held",
-       {syn, {"a", at(0, part(query, 0, 10))}, {"again", at(0, part(query, 0, 10))}, {"b", at(10, part(query, 10))}},
+       {syn,
+        {"a", at(0, part(query, 0, 10))},
+        {"again", at(0, part(query, 0, 10))},
+        {"b", at(10, part(query, 10))}},
        "syn a b(1)"},
       {"sent again after it left", {syn, {"a", at(0, query)}, {"again", at(0, query)}}, "syn a(1) again"},
-      {"a connection seen from its middle", {{"a", at(0, part(secret, 0, 10))}, {"b", at(10, part(secret, 10))}}, "reset"},
+      {"a connection seen from its middle",
+       {{"a", at(0, part(secret, 0, 10))}, {"b", at(10, part(secret, 10))}},
+       "reset"},
       {"an acknowledgement while held",
        {syn, {"a", at(0, part(query, 0, 10))}, {"ack", at(10, {})}, {"b", at(10, part(query, 10))}},
        "syn ack a b(1)"},

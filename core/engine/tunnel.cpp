@@ -89,8 +89,9 @@ void Tunnel::send(std::span<const ByteView> packets) {
   if (!outgoing->empty()) pipeline_.send(*outgoing);
 }
 
-void Tunnel::send_to_dns_over_tcp(const Segment& segment, ByteView packet, std::pmr::vector<ByteView>& outgoing,
-                                  std::vector<Bytes>& replies, std::vector<Bytes>& released) {
+void Tunnel::send_to_dns_over_tcp(const Segment& segment, ByteView packet,
+                                  std::pmr::vector<ByteView>& outgoing, std::vector<Bytes>& replies,
+                                  std::vector<Bytes>& released) {
   TcpQueries::Step step = tcp_queries_.take(segment, packet);
   if (step.reset) replies.push_back(*std::move(step.reset));
   for (const Bytes& query : step.queries) bypass_.note_query(segment, query);

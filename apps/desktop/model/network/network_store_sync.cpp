@@ -60,7 +60,8 @@ QCoro::Task<bool> NetworkStore::useForTunnel(std::optional<QString> node) {
   co_return co_await perform(tr("Preparing the tunnel config…"), [&] -> Step {
     TunnelController& tunnel = services_->tunnel;
     const TunnelConfig config = KLV_CO_TRY(co_await tunnelConfig(node));
-    if (!tunnel.applyConfig(config.text, configName())) co_return failure(tunnel.lastError.value().value_or(""));
+    if (!tunnel.applyConfig(config.text, configName()))
+      co_return failure(tunnel.lastError.value().value_or(""));
     refreshNames();
     noteLeftOut(config.leftOut);
 
@@ -72,7 +73,8 @@ QCoro::Task<bool> NetworkStore::useForTunnel(std::optional<QString> node) {
   });
 }
 
-QCoro::Task<Result<NetworkStore::TunnelConfig>> NetworkStore::tunnelConfig(std::optional<QString> node) const {
+QCoro::Task<Result<NetworkStore::TunnelConfig>> NetworkStore::tunnelConfig(
+    std::optional<QString> node) const {
   const auto wg = KLV_CO_TRY(secret(Secret::wg));
   if (!wg) co_return failure(tr("No WireGuard key for this Mac in the Keychain."));
   QJsonObject request = {{"op", "config"}, {"wg_private", *wg}};
@@ -81,15 +83,17 @@ QCoro::Task<Result<NetworkStore::TunnelConfig>> NetworkStore::tunnelConfig(std::
   const QJsonValue config = reply.value("config");
   if (!config.isString()) co_return failure(tr("bad reply"));
   TunnelConfig made{config.toString()};
-  for (const QJsonValue server : reply.value("dns_left_out").toArray()) made.leftOut.append(server.toString());
+  for (const QJsonValue server : reply.value("dns_left_out").toArray())
+    made.leftOut.append(server.toString());
   co_return made;
 }
 
 void NetworkStore::noteLeftOut(const QStringList& servers) {
   if (servers == std::exchange(leftOutNoted_, servers) || servers.isEmpty()) return;
-  error = tr("The VPN leaves %@ out of this network's DNS servers, since it carries only IPv4 servers that it "
-             "can reach. An admin can change them in the network's settings.",
-             servers.join(", "));
+  error =
+      tr("The VPN leaves %@ out of this network's DNS servers, since it carries only IPv4 servers that it "
+         "can reach. An admin can change them in the network's settings.",
+         servers.join(", "));
 }
 
 /// Brings the tunnel's configuration in line with the network. Without an exit it keeps the one that it has.
