@@ -86,7 +86,13 @@ Result<> Supervisor::launch(const Profile& profile) {
   KLV_TRY(network_.attach(device_->name, device_->index));
 
   ProviderProcess::Handlers handlers{
-      .applySettings = [this](const NetworkSettings& settings) { return network_.apply(settings); },
+      .applySettings =
+          [this](const NetworkSettings& settings) -> Result<> {
+            KLV_TRY(network_.apply(settings));
+            // Now the tunnel's DNS servers are known, and they are to be asked only through it.
+            provider_->pathChanged({network_.uplinkNameServers()});
+            return {};
+          },
       .changed =
           [this] {
             if (provider_->hasStarted() && !connectedDate_) connectedDate_ = unix_now();
