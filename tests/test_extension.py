@@ -661,3 +661,43 @@ def test_with_resolved_the_provider_never_asks_the_tunnels_dns_server_beside_it(
                 lab.dns.host.run(f"ip6tables -D {silent}")
             device.wait_for_status("connected")
         assert not asked_beside_the_tunnel(lab.dns.address)
+
+
+FLOW_WATCHER = """
+import socket, struct, sys
+host = socket.socket(socket.AF_UNIX)
+host.connect(sys.argv[1])
+def read(size):
+    data = b""
+    while len(data) < size:
+        data += host.recv(size - len(data)) or sys.exit("the host has gone")
+    return data
+host.sendall(struct.pack("<IIB", 5, 0, 9))  # Asks to hear of new flows.
+while True:
+    message = read(int.from_bytes(read(4), "little"))
+    if message[0] == 4:  # Flows, each of 37 bytes, with its destination from the 20th.
+        for at in range(5, 5 + 37 * int.from_bytes(message[1:5], "little"), 37):
+            to = socket.inet_ntop(socket.AF_INET6, message[at + 19 : at + 35]).removeprefix("::ffff:")
+            print(to, int.from_bytes(message[at + 35 : at + 37], "little"), flush=True)
+"""
+
+SEND_AND_HOLD = """
+import socket, sys, time
+udp = socket.socket(type=socket.SOCK_DGRAM)
+udp.sendto(b"x", (sys.argv[1], int(sys.argv[2])))
+time.sleep(3)
+"""
+
+
+def test_an_approved_user_hears_only_of_the_flows_of_its_own_sockets(lab, world, laptop):
+    owner, other = laptop.add_user("owner"), laptop.add_user("other")
+    laptop.write("/usr/local/bin/flow-watcher", FLOW_WATCHER, mode=0o755)
+    laptop.write("/usr/local/bin/send-and-hold", SEND_AND_HOLD, mode=0o755)
+    with Device(laptop, "--owner", laptop.output("id", "-u", owner)) as device:
+        device.connect(world.config)
+        with laptop.spawn("python3", "/usr/local/bin/flow-watcher", SOCKET, user=owner) as watcher:
+            laptop.run("python3", "/usr/local/bin/send-and-hold", lab.site.address, 7004, user=other)
+            # The control: the owner's own datagram, sent after the other's, is heard.
+            laptop.run("python3", "/usr/local/bin/send-and-hold", lab.site.address, 7005, user=owner)
+            watcher.wait_for_log(f"{lab.site.address} 7005")
+            assert f"{lab.site.address} 7004" not in watcher.log

@@ -499,5 +499,5 @@ def test_a_port_that_a_direct_app_could_share_teaches_nothing(lab, home, laptop,
         send_from_the_direct_app(last)
         app.tunnel(direct_apps={holder: [first.address, last.address]})
         assert [udp.recvfrom(100)[1][0] for udp in received] == [home.node.address] * 3
+    wait_for(lambda: laptop.machine.seen_as(last) == home.lan.address, "the direct app's own site to leave directly")
     assert laptop.machine.seen_as(lures[0], timeout=10) == home.node.address
-    assert laptop.machine.seen_as(last, timeout=10) == home.lan.address
