@@ -24,6 +24,7 @@ class Dns:
     address = "1.1.1.1"
 
     def __init__(self, host):
+        self.host = host
         #: Where it answers over IPv6, as a network's own resolver may.
         self.address6 = host.address6
         #: Each name in lower case, with the list of its addresses. Tests may change it at any time.

@@ -24,6 +24,7 @@ from lab.network import Network
 from lab.serving import UdpServer, serving
 
 both_transports = pytest.mark.parametrize("transport", ["udp", "tls"])
+SOCKET_BUFFER_LIMITS = ("rmem_max", "wmem_max")
 
 ANNOUNCE_WAKING = """
 import ctypes
@@ -54,6 +55,11 @@ def laptop(world):
     laptop = world.home.host("laptop")
     laptop.write("/etc/resolv.conf", f"search home\nnameserver {world.home.gateway}\n")
     laptop.sysctl({"net.ipv4.conf.all.rp_filter": 1})
+    # In a namespace these are the machine's, and cannot be written. Files stand in for them, lower than the
+    # tunnel needs, so that what the host raises and puts back can be seen.
+    for limit in SOCKET_BUFFER_LIMITS:
+        laptop.write(f"/run/{limit}", "212992\n")
+        laptop.run(f"mount --bind /run/{limit} /proc/sys/net/core/{limit}")
     # Or a packet could still be waiting for the router to be found when a capture ends.
     wait_for(lambda: laptop.seen_as() and laptop.fetch(laptop.lab.site.url6), "the laptop's uplink")
     return laptop
@@ -110,6 +116,7 @@ def test_ordinary_programs_work_and_nothing_leaves_in_the_clear(lab, world, lapt
 
     stats = device.send("stats")
     assert stats["rx"] > size and stats["tx"] > size
+    assert [laptop.read(f"/proc/sys/net/core/{limit}").strip() for limit in SOCKET_BUFFER_LIMITS] == ["4194304"] * 2
     assert "0" not in device.provider_status()["Uid"]
     device.disconnect()
     assert [state.status for state in device.client.states] == [
@@ -515,3 +522,182 @@ def test_the_provider_has_no_capability_while_it_carries_traffic(lab, world, lap
         assert [int(status[field][0], 16) for field in ("CapEff", "CapPrm", "CapAmb")] == [0, 0, 0]
     host_status = Path(f"/proc/{device.host.pid}/status").read_text()
     assert "CapEff:\t0000000000000000" not in host_status, "the reading would not see a capability"
+
+
+def _question_of(query):
+    """A query's question, as its answer repeats it."""
+    at = 12
+    while query[at]:
+        at += 1 + query[at]
+    return query[12 : at + 5]
+
+
+class _Adder(socketserver.BaseRequestHandler):
+    """Answers truly that the name asked is at the first address, and adds that another name is at the second."""
+
+    def handle(self):
+        query, udp = self.request
+        asked, added = self.server.owner
+        other = b"\x09unrelated\x04test\0"
+        records = [
+            struct.pack("!HHHIH", 0xC00C, 1, 1, 60, 4) + socket.inet_aton(asked),
+            other + struct.pack("!HHIH", 1, 1, 60, 4) + socket.inet_aton(added),
+        ]
+        header = query[:2] + struct.pack("!5H", 0x8180, 1, len(records), 0, 0)
+        udp.sendto(header + _question_of(query) + b"".join(records), self.client_address)
+
+
+def test_an_answer_teaches_only_the_addresses_of_the_name_that_was_asked(lab, world, laptop, device):
+    shop, lure, hostile = lab.add_site("shop.pay.example"), lab.add_site("unrelated.test"), lab.host("adder")
+    lab.own(serving(hostile, UdpServer, (hostile.address, 53), _Adder, (shop.address, lure.address)))
+    direct, tunnelled = world.home.address, world.node.address
+    device.connect(world.config, bypass=["pay.example"])
+    assert laptop.seen_as(shop, timeout=10) == tunnelled
+
+    with laptop.capture() as capture:
+        # Asked as an app with a resolver of its own asks.
+        answer = laptop.output("dig", "+short", f"@{hostile.address}", shop.name).split()
+        assert answer == [shop.address, lure.address]
+        wait_for(lambda: laptop.seen_as(shop) == direct, "the name asked to leave directly")
+        assert laptop.seen_as(lure) == tunnelled
+    assert not capture.packets(destination=lure.address)
+    assert lure.address not in laptop.output("ip route show table all")
+
+
+def _over_tcp(laptop, server, *writes):
+    """What `server` answers on one connection to these writes, each sent at once as a segment of its own; None
+    when the connection is reset."""
+    with laptop.network():
+        connection = socket.create_connection((server, 53), timeout=10)
+    with connection:
+        connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        try:
+            for data in writes:
+                connection.sendall(data)
+                time.sleep(0.2)
+            return connection.recv(4096)
+        except (ConnectionResetError, BrokenPipeError):
+            return None
+
+
+def _framed(message):
+    return len(message).to_bytes(2) + message
+
+
+def test_a_private_name_over_tcp_never_leaves_however_its_query_is_cut(lab, world, laptop, device):
+    world.network.change("set_name", name="files", target=world.network.device["key"], ports=[])
+    device.connect(world.config, names=world.network.names()["table"])
+    secret = _framed(_dns_message(0x5EC1, 0x0100, "files.internal"))
+    public = _framed(_dns_message(0x0B11, 0x0100, lab.site.name))
+    asked_before = len(lab.dns.queries)
+    with no_leak(laptop, world):
+        # The control: a public query cut as the private one is answered, so each would reach the server.
+        assert _over_tcp(laptop, lab.dns.address, public[:9], public[9:])
+        assert _over_tcp(laptop, lab.dns.address, secret[:9], secret[9:]) is None
+        assert _over_tcp(laptop, lab.dns.address, secret[:1], secret[1:]) is None
+        assert _over_tcp(laptop, lab.dns.address, public + secret) is None
+    asked = [query.name for query in lab.dns.queries[asked_before:]]
+    assert asked == [lab.site.name]
+
+
+def test_a_bypass_name_asked_over_tcp_leaves_directly(lab, world, laptop, device):
+    site = lab.add_site("tcp.bank.example")
+    device.connect(world.config, bypass=["bank.example"])
+    # The provider looks up only the domain itself, so nothing has taught this address yet.
+    assert laptop.seen_as(site, timeout=10) == world.node.address
+    assert laptop.output("dig", "+tcp", "+short", site.name) == site.address
+    wait_for(lambda: laptop.seen_as(site) == world.home.address, "the name asked over TCP to leave directly")
+
+
+def test_a_dns_server_on_the_local_network_is_asked_through_the_tunnel(lab, world, laptop, device):
+    gateway = world.home.gateway
+    # The network's server shares its address with the LAN's router; through the tunnel the node reaches it.
+    nat = f"PREROUTING -d {gateway} -p udp --dport 53 -j DNAT --to {lab.dns.address}"
+    world.node.run(f"iptables -t nat -A {nat}")
+    try:
+        with laptop.capture() as control:
+            laptop.run("dig", "+tries=1", "+time=2", f"@{gateway}", "control.example", check=False)
+        assert control.packets(outgoing=True, destination=gateway, destination_port=53), "the capture sees one"
+
+        device.connect(world.config.replace(f"DNS = {lab.dns.address}", f"DNS = {gateway}"), lock=True)
+        asked_before = len(lab.dns.queries)
+        with laptop.capture() as capture:
+            assert laptop.output("dig", "+short", lab.site.name) == lab.site.address
+        assert not capture.packets(destination_port=53)
+        assert [query.source for query in lab.dns.queries[asked_before:]] == [world.node.address]
+    finally:
+        world.node.run(f"iptables -t nat -D {nat}")
+
+
+def test_with_resolved_the_provider_never_asks_the_tunnels_dns_server_beside_it(lab, world):
+    desktop = lab.systemd_host("resolving")
+    world.home.attach(desktop)
+    desktop.run("ln -sf ../run/systemd/resolve/stub-resolv.conf /etc/resolv.conf; systemctl start systemd-resolved")
+    desktop.run("resolvectl", "dns", "eth0", lab.dns.address6)
+    lab.dns.records["node.example"] = [world.node.address]
+    by_name = world.config.replace(f"TlsEndpoint = {world.node.address}", "TlsEndpoint = node.example")
+    silent = "INPUT -p udp --dport 53 -j DROP"
+    with Device(desktop) as device:
+        device.connect(by_name, "tls", lock=True)
+        # What the machine's resolver lists for all its links: the tunnel's server among them.
+        assert lab.dns.address in desktop.read("/run/systemd/resolve/resolv.conf")
+
+        def asked_beside_the_tunnel(server):
+            return capture.packets(outgoing=True, destination=server, destination_port=53)
+
+        with desktop.capture("eth0") as capture:
+            lab.dns.host.run(f"ip6tables -I {silent}")
+            try:
+                world.node.stop_fronts()
+                device.wait_for_status("reasserting")
+                world.node.start_fronts()
+                # Each lookup tries the server twice, for A and AAAA, and then the next server if it had one.
+                wait_for(
+                    lambda: len(asked_beside_the_tunnel(lab.dns.address6)) >= 8 or asked_beside_the_tunnel(lab.dns.address),
+                    "the provider to look its node up, unanswered",
+                )
+                assert not asked_beside_the_tunnel(lab.dns.address)
+            finally:
+                lab.dns.host.run(f"ip6tables -D {silent}")
+            device.wait_for_status("connected")
+        assert not asked_beside_the_tunnel(lab.dns.address)
+
+
+FLOW_WATCHER = """
+import socket, struct, sys
+host = socket.socket(socket.AF_UNIX)
+host.connect(sys.argv[1])
+def read(size):
+    data = b""
+    while len(data) < size:
+        data += host.recv(size - len(data)) or sys.exit("the host has gone")
+    return data
+host.sendall(struct.pack("<IIB", 5, 0, 9))  # Asks to hear of new flows.
+while True:
+    message = read(int.from_bytes(read(4), "little"))
+    if message[0] == 4:  # Flows, each of 37 bytes, with its destination from the 20th.
+        for at in range(5, 5 + 37 * int.from_bytes(message[1:5], "little"), 37):
+            to = socket.inet_ntop(socket.AF_INET6, message[at + 19 : at + 35]).removeprefix("::ffff:")
+            print(to, int.from_bytes(message[at + 35 : at + 37], "little"), flush=True)
+"""
+
+SEND_AND_HOLD = """
+import socket, sys, time
+udp = socket.socket(type=socket.SOCK_DGRAM)
+udp.sendto(b"x", (sys.argv[1], int(sys.argv[2])))
+time.sleep(3)
+"""
+
+
+def test_an_approved_user_hears_only_of_the_flows_of_its_own_sockets(lab, world, laptop):
+    owner, other = laptop.add_user("owner"), laptop.add_user("other")
+    laptop.write("/usr/local/bin/flow-watcher", FLOW_WATCHER, mode=0o755)
+    laptop.write("/usr/local/bin/send-and-hold", SEND_AND_HOLD, mode=0o755)
+    with Device(laptop, "--owner", laptop.output("id", "-u", owner)) as device:
+        device.connect(world.config)
+        with laptop.spawn("python3", "/usr/local/bin/flow-watcher", SOCKET, user=owner) as watcher:
+            laptop.run("python3", "/usr/local/bin/send-and-hold", lab.site.address, 7004, user=other)
+            # The control: the owner's own datagram, sent after the other's, is heard.
+            laptop.run("python3", "/usr/local/bin/send-and-hold", lab.site.address, 7005, user=owner)
+            watcher.wait_for_log(f"{lab.site.address} 7005")
+            assert f"{lab.site.address} 7004" not in watcher.log

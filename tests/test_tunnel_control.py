@@ -437,3 +437,67 @@ def test_always_on_comes_up_with_the_machine(lab, home):
         laptop.connect(app, "always")
     machine.reboot()
     wait_for(lambda: machine.fetch(f"http://{lab.site.name}/") == home.node.address, "the tunnel to carry traffic")
+
+
+HOLDER = """
+import socket, sys
+# Ports that other programs may share: one that allows it, and one that takes no IPv4.
+shared = socket.socket(type=socket.SOCK_DGRAM)
+shared.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+shared.bind(("", 7100))
+only6 = socket.socket(socket.AF_INET6, socket.SOCK_DGRAM)
+only6.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+only6.bind(("::", 7101))
+own = socket.socket(type=socket.SOCK_DGRAM)
+print("bound", flush=True)
+for site in sys.stdin:
+    own.sendto(b"mine", (site.strip(), 7002))
+"""
+
+SHARER = """
+import socket, sys
+udp = socket.socket(type=socket.SOCK_DGRAM)
+udp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+udp.bind(("", int(sys.argv[2])))
+udp.sendto(b"theirs", (sys.argv[1], 7002))
+"""
+
+
+def test_a_port_that_a_direct_app_could_share_teaches_nothing(lab, home, laptop, app):
+    first, last = lab.add_site("first.example"), lab.add_site("last.example")
+    lures = [lab.add_site(f"lure{number}.example") for number in range(3)]
+    laptop.machine.write("/usr/local/bin/holder", HOLDER, mode=0o755)
+    laptop.machine.write("/usr/local/bin/sharer", SHARER, mode=0o755)
+    if not laptop.machine.succeeds("id neighbour"):
+        laptop.machine.add_user("neighbour")
+    holder = laptop.install_application("Holder", "python3 /usr/local/bin/holder")
+    app.call("tunnel.direct", app=holder, on=True)
+    laptop.connect(app)
+
+    def receiver(site):
+        with site.host.network():
+            udp = socket.socket(type=socket.SOCK_DGRAM)
+        udp.bind(("", 7002))
+        udp.settimeout(10)
+        return udp
+
+    with contextlib.ExitStack() as stack:
+        received = [stack.enter_context(receiver(lure)) for lure in lures]
+        direct = stack.enter_context(laptop.spawn("python3", "/usr/local/bin/holder", stdin=subprocess.PIPE))
+        direct.wait_for_log("bound")
+
+        def send_from_the_direct_app(site):
+            direct.popen.stdin.write(f"{site.address}\n".encode())
+            direct.popen.stdin.flush()
+
+        # The control: what the app sends itself is learned, and so would what others send if it were counted.
+        send_from_the_direct_app(first)
+        app.tunnel(direct_apps={holder: [first.address]})
+        laptop.run("python3", "/usr/local/bin/sharer", lures[0].address, "7100")
+        laptop.machine.run("python3", "/usr/local/bin/sharer", lures[1].address, "7100", user="neighbour")
+        laptop.run("python3", "/usr/local/bin/sharer", lures[2].address, "7101")
+        send_from_the_direct_app(last)
+        app.tunnel(direct_apps={holder: [first.address, last.address]})
+        assert [udp.recvfrom(100)[1][0] for udp in received] == [home.node.address] * 3
+    wait_for(lambda: laptop.machine.seen_as(last) == home.lan.address, "the direct app's own site to leave directly")
+    assert laptop.machine.seen_as(lures[0], timeout=10) == home.node.address

@@ -61,19 +61,19 @@ TEST(Bypass, KeepsWhatItLearnedWhileTheDomainsStay) {
 
 TEST(Bypass, NeverLearnsTheDnsServersOrThePrivateNetwork) {
   Bypass bypass;
-  bypass.learn(Texts{"1.1.1.1", "2606:4700::1", "10.7.200.1", "10.8.0.1", "2606:4700::2"});
+  bypass.learn(Texts{"1.1.1.1", "10.7.200.1", "10.8.0.1", "2606:4700::2"});
   EXPECT_EQ(routesOf(bypass), (Texts{"10.8.0.1/32", "2606:4700::2/128"}));
 }
 
-// The tunnel's network is 10.7.0.0/16, and its DNS servers are 1.1.1.1 and 2606:4700::1.
+// The tunnel's network is 10.7.0.0/16, and its DNS server is 1.1.1.1: the IPv6 one is left out.
 TEST(Bypass, NoRuleTakesTheDnsServersOrThePrivateNetworkOutside) {
   const std::pair<Texts, std::string> cases[]{
       {{"10.0.0.0/8"}, "10.0.0.0/8 inside 10.7.0.0/16"},
       {{"1.1.0.0/16"}, "1.1.0.0/16 inside 1.1.1.1/32"},
       {{"0.0.0.0/1", "10.0.0.0/8"}, "0.0.0.0/1 10.0.0.0/8 inside 10.7.0.0/16 inside 1.1.1.1/32"},
-      {{"10.7.3.0/24", "10.7.0.0/16", "1.1.1.1", "2606:4700::1"}, ""},
+      {{"10.7.3.0/24", "10.7.0.0/16", "1.1.1.1"}, ""},
       {{"1.1.1.2"}, "1.1.1.2/32"},
-      {{"2606:4700::/32"}, "2606:4700::/32 inside 2606:4700::1/128"},
+      {{"2606:4700::/32"}, "2606:4700::/32"},
   };
   for (const auto& [rules, expected] : cases) {
     Bypass bypass;

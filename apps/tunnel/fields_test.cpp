@@ -16,6 +16,8 @@ TEST(TunnelFields, AreReadLeniently) {
       {"Address\u00a0=\u3000/10.7.1.5/24\u2028Endpoint=a=b:1\u0085DNS = ",
        "10.7.1.5 a=b 1.1.1.1 10.7.1.0/24"},
       {"Address=1.1.1.1\nAddress=10.7.0.5\nAddress=\nEndpoint=h\nDNS=a,, ,b", "10.7.0.5 h a,,b 10.7.0.0/16"},
+      {"Address=10.7.0.5\nEndpoint=h\nDNS=2001:db8::1, 9.9.9.9", "10.7.0.5 h 9.9.9.9 10.7.0.0/16"},
+      {"Address=10.7.0.5\nEndpoint=h\nDNS=2001:db8::1", "10.7.0.5 h 1.1.1.1 10.7.0.0/16"},
       {"Address=10.7.0.5\nAddress= \nEndpoint=h", "none"},
       {"# Address=10.7.0.5\nEndpoint=h", "none"},
       {"Address=10.7.0.5\nEndpoint=::", "none"}};

@@ -1,5 +1,7 @@
 #include "apps/tunnel/settings.h"
 
+#include <algorithm>
+
 namespace klv::tunnel {
 
 platform::NetworkSettings settings(const TunnelFields& fields, std::string remote,
@@ -21,6 +23,14 @@ platform::NetworkSettings settings(const TunnelFields& fields, std::string remot
   exclude(made.ipv6, platform::linkScopedRanges6);
   exclude(made.ipv6, bypass.ipv6);
   include(made.ipv4, bypass.insideIpv4);
+  // A DNS server on a local network is still asked through the tunnel: beside it, every name would go out in
+  // the clear, and under the lock none would be answered.
+  for (const std::string& server : fields.dns) {
+    const auto address = Ipv4::parse(server);
+    if (address &&
+        std::ranges::any_of(local, [&](const LocalNet& net) { return net.subnet.contains(*address); }))
+      made.ipv4.includedRoutes.push_back(Subnet4::of(*address, 32));
+  }
   include(made.ipv6, bypass.insideIpv6);
   return made;
 }

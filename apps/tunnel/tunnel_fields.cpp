@@ -35,7 +35,10 @@ std::optional<TunnelFields> TunnelFields::fromConfig(std::string_view config) {
   if (address.empty() || endpoint.empty()) return std::nullopt;
 
   TunnelFields fields{std::string(address.front()), std::string(endpoint.front()), {}, networkOf(address)};
-  for (const std::string_view server : dns) fields.dns.emplace_back(trim(server));
+  // The tunnel carries IPv4 alone, so the engine leaves an IPv6 server out, and so does the system.
+  for (const std::string_view server : dns) {
+    if (!Ipv6::parse(trim(server))) fields.dns.emplace_back(trim(server));
+  }
   if (fields.dns.empty()) fields.dns = {"1.1.1.1"};
   return fields;
 }

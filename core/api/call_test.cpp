@@ -125,7 +125,23 @@ TEST_F(Api, RefusesInItsOwnWordsAndLeavesTheCopy) {
       {owner(),
        {{"op", "set_settings"}, {"dns", {"1.1.1.1", "2001:db8::1"}}},
        "2001:db8::1 is an IPv6 address, and the tunnel carries only IPv4 DNS servers"},
-      {owner(), {{"op", "set_settings"}, {"transports", {"tcp"}}}, "transports are udp and tls"},
+      {owner(), {{"op", "set_settings"}, {"dns", Json::array()}}, "name at least one DNS server"},
+      {owner(),
+       {{"op", "set_settings"}, {"dns", {"1.1.1.1", "127.0.0.53"}}},
+       "127.0.0.53 is a loopback address, so each device would ask itself"},
+      {owner(), {{"op", "set_settings"}, {"dns", {"0.0.0.0"}}}, "0.0.0.0 is the address of no server"},
+      {owner(),
+       {{"op", "set_settings"}, {"dns", {"169.254.1.1"}}},
+       "169.254.1.1 is a link-local address, which the tunnel cannot reach"},
+      {owner(),
+       {{"op", "set_settings"}, {"dns", {"224.0.0.251"}}},
+       "224.0.0.251 is a multicast address, not a DNS server"},
+      {owner(),
+       {{"op", "set_settings"}, {"dns", {"255.255.255.255"}}},
+       "255.255.255.255 is the broadcast address, not a DNS server"},
+      {owner(),
+       {{"op", "set_settings"}, {"dns", {"1.1.1.1"}}, {"transports", {"tcp"}}},
+       "transports are udp and tls"},
       {owner(),
        {{"op", "add_admin"}, {"root", "zoo zoo"}, {"admin", key("new")}},
        "those words are not this network's recovery key"},
@@ -232,6 +248,20 @@ TEST(Config, KeepsTheOldestExitAsTheDefaultAndEveryValueOnItsLine) {
   const std::string config = owner.send(asked)["config"];
   EXPECT_THAT(config, AllOf(HasSubstr("DNS = 9.9.9.9\n"), HasSubstr("H1 = "), HasSubstr("NodeAddress = "),
                             Not(HasSubstr("#"))));
+
+  // As an earlier version may have stored them, before such servers were refused.
+  auto log = Log::from_bytes(base64::decode(owner.base["copy"].get<std::string>()).value()).value();
+  log.append(SecretKey::from_base64(created["admin_key"].get<std::string>()).value(),
+             Settings{{"2001:db8::1", "9.9.9.9", "127.0.0.1"}, {"tls"}, log.state()->settings.obfuscation},
+             Story::now + 1)
+      .value();
+  owner.base["copy"] = base64::encode(log.to_bytes());
+  const Json old = owner.send(asked);
+  EXPECT_EQ(old["config"], config);
+  EXPECT_EQ(old["dns_left_out"], Json::array({"2001:db8::1", "127.0.0.1"}));
+  EXPECT_FALSE(
+      owner.send({{"op", "set_settings"}, {"dns", {"9.9.9.9"}}, {"transports", {"tls"}}}).contains("error"));
+  EXPECT_FALSE(owner.send(asked).contains("dns_left_out"));
 
   for (const char* name : {"a", "b", "c", "d", "e", "f"})
     owner.send({{"op", "add_node"}, {"init", testing::init_of(name)}, {"name", name}});

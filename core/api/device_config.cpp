@@ -1,5 +1,6 @@
 #include "core/api/device_config.h"
 
+#include "core/api/dns_servers.h"
 #include "core/api/listing.h"
 #include "core/api/network_copy.h"
 #include "core/api/node_client.h"
@@ -21,8 +22,7 @@ Result<TunnelConfig::Interface> interface_of(const State& state, const WgPrivate
 
   TunnelConfig::Interface interface{wg, device->second.address, state.subnet.prefix};
   for (const std::string& server : state.settings.dns) {
-    // The tunnel carries IPv4 alone.
-    if (const auto address = Ipv4::parse(server)) interface.dns.push_back(*address);
+    if (!why_no_dns_server(server)) interface.dns.push_back(*Ipv4::parse(server));
   }
   if (const auto text = KLV_TRY(obfuscation_text(state)); !trim(text).empty())
     interface.obfuscation = KLV_TRY(with_context(obfs::Params::parse(text), "obfuscation params"));
@@ -63,7 +63,14 @@ Result<Json> config(const Request& request) {
   const auto wg = KLV_TRY(request.key<WgPrivateKey>("wg_private"));
   const NetworkCopy copy = KLV_TRY(NetworkCopy::read(request));
   const auto exit = request.optional_key<PublicKey>("node").value_or(std::nullopt);
-  return Json{{"config", KLV_TRY(device_config(copy.state(), wg, exit))}};
+  Json reply{{"config", KLV_TRY(device_config(copy.state(), wg, exit))}};
+  // A log may hold servers from before they were refused.
+  Json left_out = Json::array();
+  for (const std::string& server : copy.state().settings.dns) {
+    if (why_no_dns_server(server)) left_out.push_back(server);
+  }
+  if (!left_out.empty()) reply["dns_left_out"] = std::move(left_out);
+  return reply;
 }
 
 }  // namespace klv::api

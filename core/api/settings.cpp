@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "core/api/device_config.h"
+#include "core/api/dns_servers.h"
 #include "core/api/draft.h"
 #include "core/api/network_copy.h"
 #include "core/api/operations.h"
@@ -7,17 +10,15 @@
 namespace klv::api {
 namespace {
 
-/// Each server as every reader of the setting takes it: "01.1.1.1" is 1.1.1.1. The tunnel carries IPv4
-/// alone, and a server it cannot carry would leave the machine on its own resolver.
+/// Each server as every reader of the setting takes it, "01.1.1.1" being 1.1.1.1, and once.
 Result<std::vector<std::string>> dns_servers(const Request& request) {
-  std::vector<std::string> servers = KLV_TRY(request.texts("dns"));
-  for (std::string& server : servers) {
-    if (const auto address = Ipv4::parse(server)) {
-      server = address->to_string();
-    } else if (Ipv6::parse(server)) {
-      return fail("{} is an IPv6 address, and the tunnel carries only IPv4 DNS servers", server);
-    }
+  std::vector<std::string> servers;
+  for (const std::string& server : KLV_TRY(request.texts("dns"))) {
+    if (auto why = why_no_dns_server(server)) return fail("{}", *why);
+    const std::string address = Ipv4::parse(server)->to_string();
+    if (std::ranges::count(servers, address) == 0) servers.push_back(address);
   }
+  if (servers.empty()) return fail("name at least one DNS server");
   return servers;
 }
 

@@ -27,6 +27,11 @@ TEST(TunnelConfig, ReadsWhatItWrites) {
   EXPECT_EQ(must(config.to_text()), text);
 }
 
+TEST(TunnelConfig, LeavesAnIpv6DnsServerOut) {
+  EXPECT_EQ(must(TunnelConfig::parse(least + "DNS = 2001:db8::1, 9.9.9.9")).interface.dns,
+            std::vector{Ipv4(9, 9, 9, 9)});
+}
+
 TEST(TunnelConfig, NeedsOnlyFourKeysAndAllOrNoneOfTheTlsLines) {
   const auto config = must(TunnelConfig::parse(least + "TlsEndpoint = a:443\nTlsServerName = a\n"));
   EXPECT_EQ(config.interface.prefix, 32);

@@ -90,7 +90,8 @@ std::optional<std::pair<Ipv4, uint8_t>> parse_address(std::string_view text) {
 std::optional<std::vector<Ipv4>> parse_addresses(std::string_view text) {
   std::vector<Ipv4> addresses;
   for (const std::string_view piece : split(text, ',')) {
-    if (trim(piece).empty()) continue;
+    // The tunnel carries IPv4 alone; a text from before IPv6 servers were left out of it still works.
+    if (trim(piece).empty() || Ipv6::parse(trim(piece))) continue;
     const auto address = Ipv4::parse(trim(piece));
     if (!address) return std::nullopt;
     addresses.push_back(*address);

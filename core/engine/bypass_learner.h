@@ -2,10 +2,12 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 
 #include "core/engine/dns.h"
+#include "core/engine/dns_stream.h"
 #include "core/engine/ip_packet.h"
 #include "core/wireguard/moment.h"
 
@@ -36,21 +38,35 @@ class BypassLearner {
 
   /// Takes note of a datagram that goes into the tunnel, in case it is a query whose answer is to teach.
   void note_query(const Segment& datagram) {
-    if (datagram.protocol == Segment::Protocol::udp && datagram.destination_port == dns::port) note(datagram);
+    if (datagram.protocol == Segment::Protocol::udp && datagram.destination_port == dns::port)
+      note(datagram, datagram.payload);
   }
+  /// The same for a message that goes on a TCP connection, of which `segment` is one.
+  void note_query(const Segment& segment, ByteView message) { note(segment, message); }
 
   /// Reports the new addresses in one call, if there are any.
   void inspect(std::span<const ByteView> packets);
 
  private:
+  /// Connections to DNS servers beyond this teach nothing, the least recently used first.
+  static constexpr size_t max_connections = 64;
+
   struct Query {
-    /// The two ends, the id and the question, as the answer has to repeat them.
+    /// The protocol, the two ends, the id and the question, as the answer has to repeat them.
     Bytes exchange;
     Uptime expires;
   };
 
-  void note(const Segment& query);
-  void learn(const Segment& datagram, std::vector<std::string>& fresh);
+  struct Answers {
+    DnsStream stream;
+    uint64_t used = 0;
+  };
+
+  /// `segment` carries the query, or is the segment of its connection.
+  void note(const Segment& segment, ByteView query);
+  void learn(const Segment& segment, ByteView answer, std::vector<std::string>& fresh);
+  void follow(const Segment& segment, std::vector<std::string>& fresh);
+  std::vector<std::string> addresses_taught(const dns::Message& answer) const;
   bool answers_a_query(const Bytes& exchange);
   void forget_expired(Uptime now);
   bool is_listed(std::string_view name) const;
@@ -62,6 +78,9 @@ class BypassLearner {
   std::set<std::string> reported_;
   /// Oldest first.
   std::deque<Query> queries_;
+  /// The server's side of the TCP connections to DNS servers, by `connection_key`.
+  std::map<Bytes, Answers> connections_;
+  uint64_t uses_ = 0;
 };
 
 }  // namespace klv::engine

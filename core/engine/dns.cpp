@@ -35,13 +35,25 @@ class Cursor {
     auto text = name();
     const auto fixed = take(10);
     if (!text || !fixed) return std::nullopt;
+    const size_t data_at = at_;
     const auto data = take(load_be<uint16_t>(&(*fixed)[8]));
     if (!data) return std::nullopt;
-    return Record{*std::move(text), type_of(*fixed), load_be<uint32_t>(&(*fixed)[4]), *data};
+    Record record{*std::move(text), type_of(*fixed), load_be<uint32_t>(&(*fixed)[4]), *data};
+    if (record.type == Type::cname) record.alias_of = name_at(data_at, data_at + data->size());
+    return record;
   }
 
  private:
   static Type type_of(ByteView fixed) { return Type{load_be<uint16_t>(fixed.data())}; }
+
+  /// A name that has to end within `end`, read without moving on.
+  std::string name_at(size_t begin, size_t end) {
+    const size_t resume_at = std::exchange(at_, begin);
+    auto text = name();
+    const bool inside = at_ <= end;
+    at_ = resume_at;
+    return text && inside ? *std::move(text) : std::string();
+  }
 
   std::optional<ByteView> take(size_t size) {
     if (size > message_.size() - at_) return std::nullopt;

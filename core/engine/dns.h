@@ -12,7 +12,7 @@ namespace klv::engine::dns {
 
 inline constexpr uint16_t port = 53;
 
-enum class Type : uint16_t { a = 1, aaaa = 28, opt = 41, any = 255 };
+enum class Type : uint16_t { a = 1, cname = 5, aaaa = 28, opt = 41, any = 255 };
 enum class Status : uint8_t { ok = 0, format_error = 1, no_such_name = 3 };
 
 struct Question {
@@ -28,6 +28,8 @@ struct Record {
   /// For `Type::opt`, its flags.
   uint32_t time_to_live = 0;
   ByteView data;
+  /// For `Type::cname`, the name that it stands for; empty where that cannot be read.
+  std::string alias_of;
 };
 
 /// Its views point into the bytes that it was read from.

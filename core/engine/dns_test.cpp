@@ -1,8 +1,10 @@
 #include "core/engine/dns.h"
 
+#include <fmt/ranges.h>
 #include <gmock/gmock.h>
 
 #include "core/base/checksum.h"
+#include "core/base/text.h"
 #include "core/engine/bypass_learner.h"
 #include "core/engine/ip_packet.h"
 #include "core/engine/name_answers.h"
@@ -72,27 +74,6 @@ TEST(NameAnswers, NoQueryUnderInternalLeaves) {
   for (const auto& [packet, expected] : cases) EXPECT_EQ(fate(packet), expected) << hex::encode(packet);
 }
 
-TEST(NameAnswers, AQueryOverTcpIsRefusedAtOnce) {
-  NameAnswers names;
-  std::vector<Bytes> replies;
-  EXPECT_FALSE(names.intercept(Segment::of(over_tcp_to_server(dns_query("example.com"))).value(), replies));
-  ASSERT_TRUE(names.intercept(Segment::of(over_tcp_to_server(dns_query("nas.internal"))).value(), replies));
-
-  const Bytes& reply = replies.at(0);
-  const auto reset = Segment::of(reply).value();
-  EXPECT_EQ(reset.protocol, Segment::Protocol::tcp);
-  EXPECT_EQ(hex::encode(reset.source) + hex::encode(reset.destination), "010101010a000002");
-  EXPECT_EQ(reset.source_port, dns::port);
-  EXPECT_EQ(reset.destination_port, 4000);
-  EXPECT_EQ(reset.sequence, 2000u);
-  EXPECT_EQ(reset.acknowledgement, 1000 + 2 + dns_query("nas.internal").size());
-  EXPECT_EQ(reply.at(33), 0x14) << "reset and acknowledgement";
-  const ByteView tcp = ByteView(reply).subspan(20);
-  Checksum checksum;
-  checksum.add(reset.source).add(reset.destination).add(uint16_t{6}).add(uint16_t(tcp.size())).add(tcp);
-  EXPECT_EQ(checksum.complement(), 0);
-}
-
 /// A learner with a clock of its own, and what it reported.
 class Learner {
  public:
@@ -105,6 +86,10 @@ class Learner {
   /// Into the tunnel.
   void send(const std::vector<Bytes>& packets) {
     for (const Bytes& packet : packets) learner_.note_query(Segment::of(packet).value());
+  }
+  void send_over_tcp(const Bytes& query) {
+    const Bytes packet = tcp_to_server(1000, framed(query));
+    learner_.note_query(Segment::of(packet).value(), query);
   }
 
   /// Out of the tunnel.
@@ -127,6 +112,21 @@ Bytes resolved(std::string_view name, uint16_t number, uint16_t port = dns::port
 
 Bytes asked(std::string_view name, Type type = Type::a) { return to_server(dns_query(name, type)); }
 
+/// A name as a record's data holds it, uncompressed.
+Bytes wire_name(std::string_view name) {
+  Bytes wire;
+  for (const std::string_view label : split(name, '.')) {
+    wire.push_back(label.size());
+    append(wire, bytes_of(label));
+  }
+  wire.push_back(0);
+  return wire;
+}
+
+SampleRecord alias(std::string name, std::string_view of) {
+  return {std::move(name), Type::cname, wire_name(of)};
+}
+
 TEST(Bypass, OneReportHoldsABatchsNewAddressesOfListedDomains) {
   Learner learner(" Bank.Example.. ,, cdn.example");
   const Bytes v6 = copy_of(Ipv6::parse("2001:db8::1").value());
@@ -139,7 +139,7 @@ TEST(Bypass, OneReportHoldsABatchsNewAddressesOfListedDomains) {
       resolved("bank.example", 3, 5353),
       from_server(dns_query("bank.example")),
       from_server(
-          dns_response("shop.example", {{"", Type{5}, {1, 2, 3, 4}}, {"e.cdn.example", Type::aaaa, v6}})),
+          dns_response("shop.example", {alias("", "e.cdn.example"), {"e.cdn.example", Type::aaaa, v6}})),
   };
   learner.send(queries);
   EXPECT_THAT(learner.receive(batch), ElementsAre("192.0.0.1,2001:db8::1"));
@@ -202,6 +202,91 @@ TEST(Bypass, OnlyTheAnswerToAQueryThatWentIntoTheTunnelTeaches) {
               ElementsAre("192.0.2.1"));
   learner.list("bank.example");
   EXPECT_THAT(learner.receive({from(server, 4000, answer)}), ElementsAre()) << "a query is answered once";
+}
+
+TEST(Bypass, AnAnswerTeachesOnlyTheAddressesOfTheNameAskedAndItsAliases) {
+  const Bytes pointer_to_question = {0xc0, 12};
+  struct Case {
+    std::string_view what;
+    std::string asked;
+    std::vector<SampleRecord> answers;
+    std::string taught;
+  };
+  const Case cases[] = {
+      {"a record of another name",
+       "bank.example",
+       {{"", Type::a, {192, 0, 2, 1}}, {"unrelated.test", Type::a, {198, 51, 100, 9}}},
+       "192.0.2.1"},
+      {"another name under the domain", "bank.example", {{"www.bank.example", Type::a, {192, 0, 2, 2}}}, ""},
+      {"an alias outside the domain",
+       "www.bank.example",
+       {alias("", "edge.cdn.test"),
+        {"edge.cdn.test", Type::a, {192, 0, 2, 3}},
+        {"other.test", Type::a, {192, 0, 2, 4}}},
+       "192.0.2.3"},
+      {"an alias that leads into the domain",
+       "shop.test",
+       {{"", Type::a, {192, 0, 2, 5}},
+        alias("", "pay.bank.example"),
+        {"pay.bank.example", Type::a, {192, 0, 2, 6}}},
+       "192.0.2.6"},
+      {"an alias of another name",
+       "bank.example",
+       {alias("other.test", "bank.example"), {"other.test", Type::a, {192, 0, 2, 7}}},
+       ""},
+      {"an alias given by a pointer",
+       "bank.example",
+       {{"", Type::cname, pointer_to_question}, {"", Type::a, {192, 0, 2, 8}}},
+       "192.0.2.8"},
+      {"a loop of aliases",
+       "bank.example",
+       {alias("", "a.test"), alias("a.test", "bank.example"), {"a.test", Type::a, {192, 0, 2, 9}}},
+       "192.0.2.9"},
+      {"an alias that cannot be read",
+       "bank.example",
+       {{"", Type::cname, {5, 'a'}}, {"a", Type::a, {192, 0, 2, 10}}},
+       ""},
+  };
+  for (const Case& test : cases) {
+    Learner learner("bank.example");
+    learner.send({asked(test.asked)});
+    const auto reports = learner.receive({from_server(dns_response(test.asked, test.answers))});
+    EXPECT_EQ(fmt::format("{}", fmt::join(reports, ";")), test.taught) << test.what;
+  }
+}
+
+TEST(Bypass, AnswersOverTcpTeachOnceTheyAreWhole) {
+  const Bytes answer = framed(dns_response("bank.example", {{"", Type::a, {192, 0, 2, 1}}}));
+  const Bytes first(answer.begin(), answer.begin() + 20), rest(answer.begin() + 20, answer.end());
+  const Bytes accepted = tcp_from_server(1999, {}, Segment::syn | Segment::ack);
+  const auto at = [](uint32_t offset, const Bytes& payload) {
+    return tcp_from_server(2000 + offset, payload);
+  };
+
+  struct Case {
+    std::string_view what;
+    std::vector<Bytes> received;
+    bool teaches = false;
+  };
+  const Case cases[] = {
+      {"in one segment", {accepted, at(0, answer)}, true},
+      {"in two", {accepted, at(0, first), at(20, rest)}, true},
+      {"in two, the second first", {accepted, at(20, rest), at(0, first)}, true},
+      {"in two, with the first sent again", {accepted, at(0, first), at(0, first), at(20, rest)}, true},
+      {"on a connection not seen to begin", {at(0, answer)}},
+      {"at another place in the connection", {accepted, at(1, answer)}},
+  };
+  for (const Case& test : cases) {
+    Learner learner("bank.example");
+    learner.send_over_tcp(dns_query("bank.example"));
+    size_t reports = 0;
+    for (const Bytes& packet : test.received) reports += learner.receive({packet}).size();
+    EXPECT_EQ(reports, test.teaches) << test.what;
+  }
+
+  Learner learner("bank.example");
+  learner.send({asked("bank.example")});
+  EXPECT_THAT(learner.receive({accepted, at(0, answer)}), ElementsAre()) << "asked over UDP";
 }
 
 TEST(Bypass, AListLearnsOnlySoMuch) {

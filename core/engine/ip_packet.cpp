@@ -79,12 +79,20 @@ std::optional<Segment> Segment::of(ByteView packet) {
     header = (content[12] >> 4) * 4;
     segment->sequence = load_be<uint32_t>(&content[4]);
     segment->acknowledgement = load_be<uint32_t>(&content[8]);
+    segment->flags = content[13];
   }
   if (header < udp_header || header > content.size()) return std::nullopt;
   segment->source_port = load_be<uint16_t>(&content[0]);
   segment->destination_port = load_be<uint16_t>(&content[2]);
   segment->payload = content.subspan(header);
   return segment;
+}
+
+Bytes connection_key(ByteView client, ByteView server, uint16_t client_port) {
+  Bytes key(client.begin(), client.end());
+  append(key, server);
+  key.insert(key.end(), {uint8_t(client_port >> 8), uint8_t(client_port)});
+  return key;
 }
 
 Bytes udp_packet(const Segment& datagram) {

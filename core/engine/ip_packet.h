@@ -23,10 +23,16 @@ struct Segment {
   /// TCP's alone.
   uint32_t sequence = 0;
   uint32_t acknowledgement = 0;
+  uint8_t flags = 0;
+
+  static constexpr uint8_t fin = 0x01, syn = 0x02, rst = 0x04, ack = 0x10;
 
   /// Nothing for any other protocol, a later fragment, or IPv6 with extension headers.
   static std::optional<Segment> of(ByteView packet);
 };
+
+/// The two ends of a connection to a server, and the port of the end that opened it.
+Bytes connection_key(ByteView client, ByteView server, uint16_t client_port);
 
 /// The IP packet of that datagram, with its checksums.
 Bytes udp_packet(const Segment& datagram);

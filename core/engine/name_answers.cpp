@@ -22,17 +22,10 @@ void NameAnswers::set_table(config::NamesTable table) {
   table_ = std::move(table);
 }
 
+bool NameAnswers::is_private_query(ByteView message) { return private_query(message).has_value(); }
+
 bool NameAnswers::intercept(const Segment& segment, std::vector<Bytes>& replies) {
-  if (segment.destination_port != dns::port) return false;
-
-  // Over TCP a query stands behind its length. The connection is the server's, whose numbering an answer
-  // from here would cross, so the query is refused: at once, rather than left to the resolver's patience.
-  if (segment.protocol == Segment::Protocol::tcp) {
-    if (segment.payload.size() <= 2 || !private_query(segment.payload.subspan(2))) return false;
-    replies.push_back(tcp_reset(segment));
-    return true;
-  }
-
+  if (segment.protocol != Segment::Protocol::udp || segment.destination_port != dns::port) return false;
   const auto query = private_query(segment.payload);
   if (!query) return false;
   replies.push_back(udp_packet({Segment::Protocol::udp, segment.destination, segment.source,

@@ -13,8 +13,12 @@ class NameAnswers {
  public:
   void set_table(config::NamesTable table);
 
-  /// True for a packet that must not leave. Its reply, where it gets one, is added to `replies`.
-  bool intercept(const Segment& segment, std::vector<Bytes>& replies);
+  /// True for a datagram that must not leave. Its reply is added to `replies`.
+  bool intercept(const Segment& datagram, std::vector<Bytes>& replies);
+
+  /// A query of one of these names is refused over TCP, whose connection is the server's: an answer from
+  /// here would cross its numbering.
+  static bool is_private_query(ByteView message);
 
  private:
   Bytes answer(const dns::Message& query);

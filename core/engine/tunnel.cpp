@@ -74,15 +74,31 @@ Result<> Tunnel::attach_carrier(const config::TunnelConfig& config, Transport tr
 
 void Tunnel::send(std::span<const ByteView> packets) {
   Batch<ByteView> outgoing(packets.size());
-  std::vector<Bytes> replies;
+  std::vector<Bytes> replies, released;
   for (const ByteView packet : packets) {
     const auto segment = Segment::of(packet);
+    if (segment && segment->protocol == Segment::Protocol::tcp && segment->destination_port == dns::port) {
+      send_to_dns_over_tcp(*segment, packet, *outgoing, replies, released);
+      continue;
+    }
     if ((segment && names_.intercept(*segment, replies)) || !is_ipv4(packet)) continue;
     outgoing->push_back(packet);
     if (segment) bypass_.note_query(*segment);
   }
   if (!replies.empty()) host_.write(std::vector<ByteView>(replies.begin(), replies.end()));
   if (!outgoing->empty()) pipeline_.send(*outgoing);
+}
+
+void Tunnel::send_to_dns_over_tcp(const Segment& segment, ByteView packet,
+                                  std::pmr::vector<ByteView>& outgoing, std::vector<Bytes>& replies,
+                                  std::vector<Bytes>& released) {
+  TcpQueries::Step step = tcp_queries_.take(segment, packet);
+  if (step.reset) replies.push_back(*std::move(step.reset));
+  for (const Bytes& query : step.queries) bypass_.note_query(segment, query);
+  if (!is_ipv4(packet)) return;
+  // Moved, their bytes stay where they are.
+  for (Bytes& held : step.released) outgoing.push_back(released.emplace_back(std::move(held)));
+  if (step.passes) outgoing.push_back(packet);
 }
 
 void Tunnel::transmit(wireguard::OutgoingBatch& batch) {

@@ -8,6 +8,7 @@
 #include "core/engine/name_answers.h"
 #include "core/engine/pipeline.h"
 #include "core/engine/stream_carrier.h"
+#include "core/engine/tcp_queries.h"
 
 namespace klv::engine {
 
@@ -49,12 +50,15 @@ class Tunnel {
   Result<> attach_carrier(const config::TunnelConfig& config, Transport transport);
   void run(std::stop_token stop);
   void tick();
+  void send_to_dns_over_tcp(const Segment& segment, ByteView packet, std::pmr::vector<ByteView>& outgoing,
+                            std::vector<Bytes>& replies, std::vector<Bytes>& released);
   void transmit(wireguard::OutgoingBatch& batch);
   void deliver(std::span<const ByteView> packets);
 
   const Host host_;
   const Waker waker_;
   NameAnswers names_;
+  TcpQueries tcp_queries_{&NameAnswers::is_private_query};
   BypassLearner bypass_;
   wireguard::Peer peer_;
 

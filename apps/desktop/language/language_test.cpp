@@ -69,6 +69,9 @@ TEST(Language, TheCoresAndThePlatformsSentencesReachRussianInOurWords) {
       {"two: Connection refused; one: its view leaves out two, which did not answer",
        "two: Connection refused; one: В его ответе нет сервера two, а тот не ответил. Ничего не изменилось; "
        "попробуйте позже."},
+      {"set_settings: 127.0.0.1 is a loopback address, so each device would ask itself",
+       "set_settings: 127.0.0.1 — адрес обратной петли: каждое устройство спрашивало бы само себя. Введите "
+       "DNS-сервер вида 1.1.1.1."},
       {"no free address here", "no free address here"},
       {"berlin: node answered 403: this invite has already been used",
        "berlin: Это приглашение уже использовано. Попросите новое."},

@@ -235,6 +235,17 @@ constexpr Rewording rewordings[] = {
     {"invalid base64: bad length", ownFault},
     {"trailing bytes", ownFault},
     {"expected `Key = value`", ownFault},
+    {"name at least one DNS server", L("Enter at least one DNS server, like 1.1.1.1.")},
+    {"%@ is a loopback address, so each device would ask itself",
+     L("%@ is a loopback address: each device would ask itself. Enter a DNS server like 1.1.1.1.")},
+    {"%@ is the address of no server",
+     L("%@ isn't the address of any server. Enter a DNS server like 1.1.1.1.")},
+    {"%@ is a link-local address, which the tunnel cannot reach",
+     L("%@ is a link-local address, which the VPN can't reach. Enter a DNS server like 1.1.1.1.")},
+    {"%@ is a multicast address, not a DNS server",
+     L("%@ is a multicast address, not a DNS server. Enter one like 1.1.1.1.")},
+    {"%@ is the broadcast address, not a DNS server",
+     L("%@ is the broadcast address, not a DNS server. Enter one like 1.1.1.1.")},
 
     // The keychain's, which follow "Couldn't use the keychain: ".
     {"the keyring is locked", L("it is locked. Unlock it in your desktop, and Kalvoren goes on.")},

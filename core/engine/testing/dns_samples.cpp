@@ -50,23 +50,42 @@ Bytes from_server(ByteView payload, uint16_t port) {
   return udp_packet({Segment::Protocol::udp, server, client, port, client_port, payload});
 }
 
-Bytes over_tcp_to_server(ByteView message) {
-  constexpr uint8_t protocol = 6, acknowledges_and_pushes = 0x18;
+Bytes framed(ByteView message) {
+  Bytes bytes = {uint8_t(message.size() >> 8), uint8_t(message.size())};
+  append(bytes, message);
+  return bytes;
+}
+
+namespace {
+
+Bytes tcp_segment(bool to_server, uint32_t sequence, ByteView payload, uint8_t flags) {
+  constexpr uint8_t protocol = 6;
   Bytes packet = {0x45, 0, 0, 0, 0, 0, 0x40, 0, 64, protocol, 0, 0};
-  append(packet, client);
-  append(packet, server);
+  append(packet, to_server ? ByteView(client) : ByteView(server));
+  append(packet, to_server ? ByteView(server) : ByteView(client));
   std::array<uint8_t, 20> header{};
-  store_be<uint16_t>(&header[0], client_port);
-  store_be<uint16_t>(&header[2], dns::port);
-  store_be<uint32_t>(&header[4], 1000);
-  store_be<uint32_t>(&header[8], 2000);
+  store_be<uint16_t>(&header[0], to_server ? client_port : dns::port);
+  store_be<uint16_t>(&header[2], to_server ? dns::port : client_port);
+  store_be<uint32_t>(&header[4], sequence);
+  store_be<uint32_t>(&header[8], to_server ? 2000 : 1000);
   header[12] = header.size() / 4 << 4;
-  header[13] = acknowledges_and_pushes;
+  header[13] = flags;
   append(packet, header);
-  append(packet, Bytes{uint8_t(message.size() >> 8), uint8_t(message.size())});
-  append(packet, message);
+  append(packet, payload);
   store_be<uint16_t>(&packet[2], packet.size());
   return packet;
 }
+
+}  // namespace
+
+Bytes tcp_to_server(uint32_t sequence, ByteView payload, uint8_t flags) {
+  return tcp_segment(true, sequence, payload, flags);
+}
+
+Bytes tcp_from_server(uint32_t sequence, ByteView payload, uint8_t flags) {
+  return tcp_segment(false, sequence, payload, flags);
+}
+
+Bytes over_tcp_to_server(ByteView message) { return tcp_to_server(1000, framed(message)); }
 
 }  // namespace klv::engine::testing

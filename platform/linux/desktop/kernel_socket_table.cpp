@@ -68,18 +68,23 @@ RawConnection describe(const KernelSocket& socket, const Process& owner) {
 }
 
 /// `owners` are those of the sockets that sent before, which are looked for once, and are none where no
-/// process that `among` takes holds the socket.
+/// process that `among` takes holds the socket. A flow counts only where no other process could have sent it.
 std::vector<RawConnection> describeSenders(std::span<const NewFlow> flows,
                                            std::unordered_map<uint64_t, Process>& owners,
                                            const std::function<bool(ProcessId)>& among) {
   const Result<std::vector<KernelSocket>> sockets = listSenders();
   if (!sockets) return {};
   std::vector<FlowSender> senders = sendersOf(flows, *sockets, ownAddresses());
-  std::erase_if(senders, [](const FlowSender& sender) { return sender.socket->uid != geteuid(); });
+  std::erase_if(senders, [](const FlowSender& sender) {
+    return std::ranges::any_of(sender.couldHave,
+                               [](const KernelSocket* socket) { return socket->uid != geteuid(); });
+  });
 
   std::unordered_set<uint32_t> unknown;
   for (const FlowSender& sender : senders) {
-    if (!owners.contains(sender.socket->cookie)) unknown.insert(sender.socket->inode);
+    for (const KernelSocket* socket : sender.couldHave) {
+      if (!owners.contains(socket->cookie)) unknown.insert(socket->inode);
+    }
   }
   const auto found = socketOwners(unknown, [&](const Process& process) { return among(process.id); });
   std::unordered_map<uint64_t, Process> current;
@@ -97,6 +102,13 @@ std::vector<RawConnection> describeSenders(std::span<const NewFlow> flows,
   for (const FlowSender& sender : senders) {
     const Process& owner = owners[sender.socket->cookie];
     if (owner.id.pid <= 0) continue;
+    const bool isTheOnlySender = std::ranges::all_of(
+        sender.couldHave, [&](const KernelSocket* socket) { return owners[socket->cookie].id == owner.id; });
+    // Another program may have shared the port, sent, and gone.
+    if (!isTheOnlySender ||
+        (sender.socket->isUdp && !sender.socket->local.hasAddress() && portCanBeShared(*sender.socket))) {
+      continue;
+    }
     KernelSocket socket = *sender.socket;
     socket.remote = sender.peer;
     connections.push_back(describe(socket, owner));

@@ -29,14 +29,18 @@ ByteCounts countsOf(ByteView attribute) {
 KernelSocket socketOf(const nlmsghdr& message, uint8_t protocol) {
   const auto& header = headerOf<inet_diag_msg>(message);
   const inet_diag_sockid& id = header.id;
+  const Attributes attributes = Attributes::after<inet_diag_msg>(message);
+  const ByteView ipv6Only = attributes[INET_DIAG_SKV6ONLY];
   return {.cookie = uint64_t{id.idiag_cookie[1]} << 32 | id.idiag_cookie[0],
           .inode = header.idiag_inode,
           .uid = header.idiag_uid,
           .isUdp = protocol == IPPROTO_UDP,
+          .ipv6Only = !ipv6Only.empty() && ipv6Only[0] != 0,
+          .isIpv6 = header.idiag_family == AF_INET6,
           .local = endOf(header.idiag_family, id.idiag_src, id.idiag_sport),
           .remote = endOf(header.idiag_family, id.idiag_dst, id.idiag_dport),
           .boundInterface = id.idiag_if,
-          .bytes = countsOf(Attributes::after<inet_diag_msg>(message)[INET_DIAG_INFO])};
+          .bytes = countsOf(attributes[INET_DIAG_INFO])};
 }
 
 /// In the states that are given for each protocol, and with `counts` the bytes that TCP has carried.

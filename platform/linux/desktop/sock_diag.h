@@ -18,6 +18,9 @@ struct KernelSocket {
   uint32_t inode = 0;
   uint32_t uid = 0;
   bool isUdp = false;
+  /// An IPv6 socket that takes no IPv4.
+  bool ipv6Only = false;
+  bool isIpv6 = false;
   SocketEnd local;
   SocketEnd remote;
   /// The index of the interface that it is bound to, or 0.

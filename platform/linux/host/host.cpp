@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include "platform/linux/host/conntrack.h"
+#include "platform/linux/host/flow_owners.h"
 #include "platform/linux/host/host_log.h"
 #include "platform/linux/host/tunnel_sockets.h"
 
@@ -55,22 +56,25 @@ void Host::shutDown(bool keepLock) {
 void Host::accept() {
   UniqueFd socket(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
   if (!socket || clients_.size() == maxClients) return;
-  if (!admits(socket.get())) {
+  const auto user = admits(socket.get());
+  if (!user) {
     std::ignore = Channel(std::move(socket)).send(encode(HostMessage(NotApproved())));
     return;
   }
   const uint64_t id = nextClient_++;
+  clientUsers_[id] = *user;
   const auto onFrame = [=, this](ByteView frame) { return dispatch(id, frame); };
   const auto onEnd = [=, this](const Error&) { forget(id); };
   WatchedChannel& client = clients_.try_emplace(id, loop_, std::move(socket), onFrame, onEnd).first->second;
   client.send(HostMessage(Welcome{version_, supervisor_.state()}));
 }
 
-bool Host::admits(int socket) const {
+std::optional<uid_t> Host::admits(int socket) const {
   ucred peer{};
   socklen_t size = sizeof peer;
-  if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
-  return peer.uid == 0 || std::ranges::count(owners_, peer.uid) > 0;
+  if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return std::nullopt;
+  if (peer.uid != 0 && std::ranges::count(owners_, peer.uid) == 0) return std::nullopt;
+  return peer.uid;
 }
 
 Result<> Host::dispatch(uint64_t client, ByteView frame) {
@@ -148,17 +152,25 @@ void Host::handle(Caller caller, const WatchNewFlows&) {
   }
   flowWatchers_.insert(caller.client);
   reply(caller, Bytes());
-  if (const auto client = clients_.find(caller.client); client != clients_.end())
-    sendNewFlows(client->second, *tracked);
+  if (const auto client = clients_.find(caller.client); client != clients_.end()) {
+    sendNewFlows(client->second,
+                 flowsOf(clientUsers_.at(caller.client), *tracked).value_or(std::vector<NewFlow>()));
+  }
 }
 
 void Host::tellOfNewFlows(std::span<const NewFlow> flows) {
-  for (const uint64_t watcher : flowWatchers_) sendNewFlows(clients_.at(watcher), flows);
+  std::map<uid_t, std::vector<NewFlow>> byUser;
+  for (const uint64_t watcher : flowWatchers_) {
+    const uid_t user = clientUsers_.at(watcher);
+    if (!byUser.contains(user)) byUser[user] = flowsOf(user, flows).value_or(std::vector<NewFlow>());
+    sendNewFlows(clients_.at(watcher), byUser[user]);
+  }
 }
 
 void Host::forget(std::optional<uint64_t> client) {
   if (client) {
     clients_.erase(*client);
+    clientUsers_.erase(*client);
     flowWatchers_.erase(*client);
   }
   if (!flowWatchers_.empty()) return;

@@ -29,7 +29,8 @@ class Host {
   };
 
   void accept();
-  bool admits(int socket) const;
+  /// The user of an admitted client.
+  std::optional<uid_t> admits(int socket) const;
   Result<> dispatch(uint64_t client, ByteView frame);
   void stateChanged();
 
@@ -65,6 +66,7 @@ class Host {
   uint64_t nextClient_ = 0;
   /// By the descriptor of our end.
   std::map<int, EchoRelay> echoRelays_;
+  std::map<uint64_t, uid_t> clientUsers_;
   /// Connection tracking is heard only while some client watches.
   std::set<uint64_t> flowWatchers_;
   std::optional<NewFlowEvents> newFlows_;

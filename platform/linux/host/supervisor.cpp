@@ -85,14 +85,20 @@ Result<> Supervisor::launch(const Profile& profile) {
   device_ = KLV_TRY(TunDevice::create("kalvoren%d"));
   KLV_TRY(network_.attach(device_->name, device_->index));
 
-  ProviderProcess::Handlers handlers{
-      .applySettings = [this](const NetworkSettings& settings) { return network_.apply(settings); },
-      .changed =
-          [this] {
-            if (provider_->hasStarted() && !connectedDate_) connectedDate_ = unix_now();
-            publish();
-          },
-      .ended = [this](const Error& reason) { ended(reason); }};
+  ProviderProcess::Handlers handlers{.applySettings = [this](const NetworkSettings& settings) -> Result<> {
+                                       KLV_TRY(network_.apply(settings));
+                                       // Now the tunnel's DNS servers are known, and they are to be asked
+                                       // only through it.
+                                       provider_->pathChanged({network_.uplinkNameServers()});
+                                       return {};
+                                     },
+                                     .changed =
+                                         [this] {
+                                           if (provider_->hasStarted() && !connectedDate_)
+                                             connectedDate_ = unix_now();
+                                           publish();
+                                         },
+                                     .ended = [this](const Error& reason) { ended(reason); }};
   provider_ = KLV_TRY(with_context(ProviderProcess::spawn(loop_, device_->fd.get(), std::move(handlers)),
                                    "start the provider"));
   provider_->pathChanged({network_.uplinkNameServers()});

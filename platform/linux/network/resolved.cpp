@@ -1,5 +1,8 @@
 #include "platform/linux/network/resolved.h"
 
+#include <net/if.h>
+#include <sys/socket.h>
+
 #include "platform/linux/network/system_bus.h"
 
 namespace klv::platform {
@@ -53,6 +56,42 @@ Result<bool> routeQueriesOverLink(uint32_t link, const std::vector<Prefix>& serv
                       [](sd_bus_message* call) { sd_bus_message_append(call, "s", "no"); }));
   }
   return true;
+}
+
+std::optional<std::vector<std::string>> resolvedServers(uint32_t except) {
+  const SystemBus bus = openSystemBus();
+  if (!bus) return std::nullopt;
+  sd_bus_message* reply = nullptr;
+  if (sd_bus_get_property(bus.get(), service, "/org/freedesktop/resolve1", "org.freedesktop.resolve1.Manager",
+                          "DNS", nullptr, &reply, "a(iiay)") < 0) {
+    return std::nullopt;
+  }
+  const std::unique_ptr<sd_bus_message, decltype(&sd_bus_message_unref)> owner(reply, sd_bus_message_unref);
+
+  std::vector<std::string> servers;
+  if (sd_bus_message_enter_container(reply, 'a', "(iiay)") < 0) return std::nullopt;
+  while (sd_bus_message_enter_container(reply, 'r', "iiay") > 0) {
+    int32_t link = 0, family = 0;
+    const void* address = nullptr;
+    size_t size = 0;
+    if (sd_bus_message_read(reply, "ii", &link, &family) < 0 ||
+        sd_bus_message_read_array(reply, 'y', &address, &size) < 0 ||
+        sd_bus_message_exit_container(reply) < 0) {
+      return std::nullopt;
+    }
+    const ByteView bytes(static_cast<const uint8_t*>(address), size);
+    if (link != 0 && static_cast<uint32_t>(link) == except) continue;
+    if (family == AF_INET && size == 4) servers.push_back(Ipv4(load_be<uint32_t>(bytes.data())).to_string());
+    if (family != AF_INET6 || size != Ipv6::size) continue;
+    const Ipv6 ipv6 = *Ipv6::from_bytes(bytes);
+    std::string text = ipv6.to_string();
+    // A link-local server is reached through its link alone.
+    char name[IF_NAMESIZE] = {};
+    if (bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80 && link != 0 && ::if_indextoname(link, name))
+      text += fmt::format("%{}", name);
+    servers.push_back(std::move(text));
+  }
+  return servers;
 }
 
 }  // namespace klv::platform

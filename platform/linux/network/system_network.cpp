@@ -101,8 +101,18 @@ Result<> SystemNetwork::takeDown() {
 }
 
 std::vector<std::string> SystemNetwork::uplinkNameServers() const {
-  const auto servers = resolvConf_.systemServers();
-  return servers == resolvedStub ? nameServersIn("/run/systemd/resolve/resolv.conf") : servers;
+  auto servers = resolvConf_.systemServers();
+  if (servers == resolvedStub) {
+    // Its file lists the tunnel link's servers too, once the tunnel has set them.
+    servers = resolvedServers(link_).value_or(nameServersIn("/run/systemd/resolve/resolv.conf"));
+  }
+  // Beside the tunnel they would hear in the clear what the tunnel is there to hide, whoever named them.
+  if (settings_) {
+    std::erase_if(servers, [&](const std::string& server) {
+      return std::ranges::count(settings_->dnsServers, canonical(server)) > 0;
+    });
+  }
+  return servers;
 }
 
 Result<> SystemNetwork::setFirewall(Firewall wanted) {

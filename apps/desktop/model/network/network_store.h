@@ -212,7 +212,14 @@ class NetworkStore : public std::enable_shared_from_this<NetworkStore> {
   Step syncNow();
   /// The sync that follows an edit.
   Step deliver();
-  QCoro::Task<Result<QString>> tunnelConfig(std::optional<QString> node) const;
+  struct TunnelConfig {
+    QString text;
+    /// The network's DNS servers that the tunnel cannot take, which it leaves out.
+    QStringList leftOut;
+  };
+  QCoro::Task<Result<TunnelConfig>> tunnelConfig(std::optional<QString> node) const;
+  /// Says so once for each list, since the tunnel works on without them.
+  void noteLeftOut(const QStringList& servers);
   /// Only the last one asked for is applied, as it was built on the newest copy.
   QCoro::Task<> refreshTunnel();
   QString configName() const;
@@ -241,6 +248,7 @@ class NetworkStore : public std::enable_shared_from_this<NetworkStore> {
   /// The user has removed the network, so whatever is still under way must not bring it back.
   bool removed_ = false;
   uint64_t tunnelRefreshes_ = 0;
+  QStringList leftOutNoted_;
 };
 
 }  // namespace klv::app

@@ -59,9 +59,11 @@ NetworkStore::Step NetworkStore::deliver() {
 QCoro::Task<bool> NetworkStore::useForTunnel(std::optional<QString> node) {
   co_return co_await perform(tr("Preparing the tunnel config…"), [&] -> Step {
     TunnelController& tunnel = services_->tunnel;
-    if (!tunnel.applyConfig(KLV_CO_TRY(co_await tunnelConfig(node)), configName()))
+    const TunnelConfig config = KLV_CO_TRY(co_await tunnelConfig(node));
+    if (!tunnel.applyConfig(config.text, configName()))
       co_return failure(tunnel.lastError.value().value_or(""));
     refreshNames();
+    noteLeftOut(config.leftOut);
 
     platform::Preferences& preferences = *desktop().preferences;
     const auto noted =
@@ -71,14 +73,27 @@ QCoro::Task<bool> NetworkStore::useForTunnel(std::optional<QString> node) {
   });
 }
 
-QCoro::Task<Result<QString>> NetworkStore::tunnelConfig(std::optional<QString> node) const {
+QCoro::Task<Result<NetworkStore::TunnelConfig>> NetworkStore::tunnelConfig(
+    std::optional<QString> node) const {
   const auto wg = KLV_CO_TRY(secret(Secret::wg));
   if (!wg) co_return failure(tr("No WireGuard key for this computer in the keyring."));
   QJsonObject request = {{"op", "config"}, {"wg_private", *wg}};
   if (node) request["node"] = *node;
-  const QJsonValue config = KLV_CO_TRY(co_await askInBackground(std::move(request))).value("config");
+  const QJsonObject reply = KLV_CO_TRY(co_await askInBackground(std::move(request)));
+  const QJsonValue config = reply.value("config");
   if (!config.isString()) co_return failure(tr("bad reply"));
-  co_return config.toString();
+  TunnelConfig made{config.toString()};
+  for (const QJsonValue server : reply.value("dns_left_out").toArray())
+    made.leftOut.append(server.toString());
+  co_return made;
+}
+
+void NetworkStore::noteLeftOut(const QStringList& servers) {
+  if (servers == std::exchange(leftOutNoted_, servers) || servers.isEmpty()) return;
+  error =
+      tr("The VPN leaves %@ out of this network's DNS servers, since it carries only IPv4 servers that it "
+         "can reach. An admin can change them in the network's settings.",
+         servers.join(", "));
 }
 
 /// Brings the tunnel's configuration in line with the network. Without an exit it keeps the one that it has.
@@ -96,7 +111,9 @@ QCoro::Task<> NetworkStore::refreshTunnel() {
   const auto config = co_await tunnelConfig(chosen);
   // Meanwhile the tunnel may have gone to another network, or the store to the bin.
   if (asked != tunnelRefreshes_ || removed_ || !tunnelUsesNetwork()) co_return;
-  if (config && !services_->tunnel.holdsConfig(*config)) services_->tunnel.applyConfig(*config, configName());
+  if (!config) co_return;
+  if (!services_->tunnel.holdsConfig(config->text)) services_->tunnel.applyConfig(config->text, configName());
+  noteLeftOut(config->leftOut);
 }
 
 QString NetworkStore::configName() const { return "network:" + networkID.value().value_or(""); }

@@ -120,7 +120,7 @@ TEST_F(Store, RedoesAnEditThatASyncOvertook) {
 }
 
 TEST_F(Store, DoesNotComeBackOnceItIsRemoved) {
-  editElsewhere(*net, {{"op", "set_settings"}});
+  editElsewhere(*net, {{"op", "set_settings"}, {"dns", QJsonArray{"9.9.9.9"}}});
   holdNextSync();
   auto quiet = net->sync(true);
   must(hub->remove(*net));
