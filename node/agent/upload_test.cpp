@@ -20,6 +20,21 @@ Bytes sync_body(const Story& story, std::vector<Change> changes) {
       .to_bytes();
 }
 
+Change forged(const Change& change) {
+  Bytes bytes = change.to_bytes();
+  bytes.back() ^= 1;
+  return must(Change::from_bytes(bytes));
+}
+
+/// What an upload of `changes` to the story's node gives to its log.
+ChangeBatch checked(const Story& story, const std::vector<Change>& changes) {
+  const Bytes body = sync_body(story, changes);
+  Upload upload = must(Upload::read(body));
+  upload.changes().drop_held([&](const Hash& hash) { return story.log.contains(hash); });
+  must(upload.changes().check());
+  return upload.changes();
+}
+
 TEST(Upload, CostsWhatItAddsAndNotWhatItRepeats) {
   Story story;
   story.add_member("ann");
@@ -29,17 +44,12 @@ TEST(Upload, CostsWhatItAddsAndNotWhatItRepeats) {
   const Change added = changes.back();
   // The same change again, and once more with a signature that is not its author's.
   changes.insert(changes.end(), 1000, added);
-  Bytes forged = added.to_bytes();
-  forged.back() ^= 1;
-  changes.push_back(must(Change::from_bytes(forged)));
+  changes.push_back(forged(added));
 
-  const Bytes body = sync_body(story, changes);
-  Upload upload = must(Upload::read(body));
-  upload.changes().drop_held([&](const Hash& hash) { return story.log.contains(hash); });
-  must(upload.changes().check());
-  ASSERT_EQ(upload.changes().changes().size(), 1);
-  EXPECT_EQ(upload.changes().changes()[0].hash(), named);
-  EXPECT_EQ(upload.changes().rejected(), 0);
+  const ChangeBatch batch = checked(story, changes);
+  ASSERT_EQ(batch.changes().size(), 1);
+  EXPECT_EQ(batch.changes()[0].hash(), named);
+  EXPECT_EQ(batch.rejected(), 0);
 }
 
 TEST(Upload, DropsWhatCouldNeverReachTheLogBeforeDecodingIt) {
@@ -54,18 +64,11 @@ TEST(Upload, DropsWhatCouldNeverReachTheLogBeforeDecodingIt) {
   const Hash second = later.set_name("admin", "mail", "laptop");
   Story beside = story;
   const Hash third = beside.set_name("admin", "files", "laptop");
-  std::vector<Change> changes = {*later.log.find(second), *later.log.find(name)};
-  Bytes forged = beside.log.find(third)->to_bytes();
-  forged.back() ^= 1;
-  changes.push_back(must(Change::from_bytes(forged)));
-
-  const Bytes body = sync_body(story, changes);
-  Upload upload = must(Upload::read(body));
-  upload.changes().drop_held([&](const Hash& hash) { return story.log.contains(hash); });
-  must(upload.changes().check());
-  EXPECT_TRUE(upload.changes().changes().empty());
-  EXPECT_EQ(upload.changes().orphans(), 2);
-  EXPECT_EQ(upload.changes().rejected(), 1);
+  const ChangeBatch batch =
+      checked(story, {*later.log.find(second), *later.log.find(name), forged(*beside.log.find(third))});
+  EXPECT_TRUE(batch.changes().empty());
+  EXPECT_EQ(batch.orphans(), 2);
+  EXPECT_EQ(batch.rejected(), 1);
 }
 
 TEST(Upload, RefusesAChangeThatDoesNotDecodeButOnlyOnceItsSignerIsKnown) {
