@@ -34,8 +34,10 @@ class Run:
         self._say(f"{count} faults in {time.monotonic() - start:.0f} s: {_listed(faults.items())}")
         shares = ((kind, f"{self.work.done[kind]} of {tried}") for kind, tried in self.work.tried.items())
         self._say(f"Succeeded meanwhile: {_listed(shares)}; {len(self.work.ledger.changes)} changes")
-        refusals = self.work.refusals.most_common(8)
-        self._say("The most common refusals: " + "; ".join(f"{count}× {sentence}" for sentence, count in refusals))
+        kinds = {sentence.partition(": ")[0] for sentence in self.work.refusals}
+        for kind in sorted(kinds):
+            common = [(s, n) for s, n in self.work.refusals.most_common() if s.partition(": ")[0] == kind][:3]
+            self._say(f"  {kind} was refused: " + "; ".join(f"{count}× {s.partition(': ')[2]}" for s, count in common))
 
     def recover(self):
         """Returns the findings."""

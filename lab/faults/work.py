@@ -43,6 +43,8 @@ class Work:
         self.mishaps = []
         #: The sentences of refusals, by the kind of action.
         self.refusals = collections.Counter()
+        #: The device that Dan's app holds now.
+        self._dans_device = "visitor-0"
         #: The owner, on another copy, uploading beside a crowd of joins.
         self._uploader = rig.network.on(rig.street)
         self._seed, self._numbers, self._links = seed, itertools.count(1), collections.deque(maxlen=4)
@@ -132,13 +134,14 @@ class Work:
     def _reconnect(self, laptop, _dice):
         self._ask(laptop, "net.sync" if laptop in self.rig.spared else "tunnel.reconnect")
 
-    def _with_invite(self, join):
+    def _with_invite(self, join, kind):
         """An invite is tried again until it is spent, or newer ones have crowded it out."""
         with contextlib.suppress(IndexError):
             link, name = self._links.pop(), f"visitor-{next(self._numbers)}"
             try:
                 self.ledger.joined[name] = join(link, name)
             except Refused as refusal:
+                self.refusals[f"{kind}: {refusal}"[:160]] += 1
                 if "expired" not in str(refusal) and "used" not in str(refusal).split():
                     self._links.appendleft(link)
 
@@ -149,14 +152,19 @@ class Work:
             self.ledger.changes.update(changes_in(visitor.log))
             return visitor
 
-        self._with_invite(join)
+        self._with_invite(join, "join")
 
     def _join_by_app(self, laptop, _dice):
+        """Dan's app holds the network from the start, and refuses to join it again until its device is revoked."""
+        if self._dans_device not in self.ledger.revoked:
+            return
+
         def join(link, name):
             laptop.app.call("net.show_add")
             self._edit(laptop, "net.join", link=link, device=name)
+            self._dans_device = name
 
-        self._with_invite(join)
+        self._with_invite(join, "join by app")
 
     def _join_at_once(self, host, dice):
         """A crowd through one link, beside an upload: the same as a node whose disk is full sees."""
