@@ -21,7 +21,7 @@ def sudo_user(server):
 
 
 def hangs(server):
-    return server.succeeds(f"pgrep --full 'slee[p] {HANG.split()[1]}'")
+    return server.succeeds(f"pgrep --euid 0 --full 'slee[p] {HANG.split()[1]}'")
 
 
 def left_in_tmp(server):
@@ -103,7 +103,7 @@ def test_a_hung_set_up_is_ended_on_the_server_and_holds_the_lock_until_then(lab,
     server.spawn("flock", "/run/lock/klv-node.install", *HANG.split(), user="plain")
 
     hanging = ann.app.start("net.add_server", **fields)
-    wait_for(lambda: server.succeeds("pgrep --full 'klv-node ini[t]'") and hangs(server), "the set-up to hang")
+    wait_for(lambda: server.succeeds("pgrep --exact klv-node") and hangs(server), "the set-up to hang")
     assert left_in_tmp(server) == ""
     with ann.drive() as other:
         with refused(r"^Another installation is still running on this server\. Try again once it has ended\.$"):
@@ -112,8 +112,8 @@ def test_a_hung_set_up_is_ended_on_the_server_and_holds_the_lock_until_then(lab,
     ann.app.call("clock.skip", seconds=300)
     with refused(r"^Setting up the node ran out of time after 300 seconds and was stopped\.$"):
         hanging.result(PATIENCE)
-    assert not server.succeeds("pgrep --full 'klv-node ini[t]|iptables-restor[e]'")
-    assert server.output("pgrep --full 'slee[p] 1000'") == server.output("pgrep --full --uid plain 'slee[p] 1000'")
+    assert not server.succeeds("pgrep --exact klv-node") and not server.succeeds("pgrep --full 'iptables-restor[e]'")
+    assert not hangs(server)
     assert left_in_tmp(server) == ""
     wait_for(lambda: not server.succeeds("pgrep --full 'sshd: (admin|root)'"), "the sessions to end")
 
@@ -147,7 +147,8 @@ def test_the_server_gets_nothing_of_the_apps_environment_or_the_configurations(l
         ann.app = ann.drive()
     *installing, control = server.read("/run/environments").split("---\n")[1:]
     assert len(installing) > 3
-    for leak in "KLV_TOKEN=from-the-app", "KLV_SET=from-the-configuration", "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=":
+    leaks = "KLV_TOKEN=from-the-app", "KLV_SET=from-the-configuration", "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="
+    for leak in leaks:
         assert leak in control and not any(leak in session for session in installing), leak
     assert not any(PASSWORD in session for session in installing)
 
@@ -163,7 +164,8 @@ def test_what_a_server_prints_is_one_short_line(lab, ann):
         with pytest.raises(Refused) as failure:
             ann.app.call("net.add_server", **fields)
         sentence = str(failure.value)
-        assert sentence.startswith("The server is ") and sentence.endswith("; this build ships klv-node for x86_64 only.")
+        assert sentence.startswith("The server is ")
+        assert sentence.endswith("; this build ships klv-node for x86_64 only.")
         assert len(sentence) < 120 and not any(c in sentence for c in "\n\r\u2028\u2029"), machine
 
 
@@ -179,12 +181,21 @@ def test_a_name_that_does_not_resolve_and_an_alias_that_the_form_cannot_read_say
         host_key(ann, lab.site.address)
 
 
-def test_a_killed_app_leaves_nothing_after_the_next_start(lab, ann):
+def test_an_upload_that_runs_out_of_time_or_a_killed_app_leave_nothing_behind(lab, ann):
     server = lab.server("killed")
     # The upload hangs on the server.
     server.write("/usr/local/sbin/cat", f"#!/bin/sh\n{HANG}\n", 0o755)
+    fields = dict(host=server.address, host_key=host_key(ann, server.address), key=ann.key)
     sessions = f"ls -A {ann.env['XDG_RUNTIME_DIR']} | grep klv-ssh"
-    ann.app.start("net.add_server", host=server.address, host_key=host_key(ann, server.address), key=ann.key)
+
+    hanging = ann.app.start("net.add_server", **fields)
+    wait_for(lambda: hangs(server), "the upload to hang")
+    ann.app.call("clock.skip", seconds=300)
+    with refused(r"^Uploading klv-node ran out of time after 300 seconds and was stopped\.$"):
+        hanging.result(PATIENCE)
+    assert not hangs(server) and left_in_tmp(server) == ""
+
+    ann.app.start("net.add_server", **fields)
     wait_for(lambda: hangs(server), "the upload to hang")
     ann.app.process.kill()
     # The control: what the run would leave.

@@ -268,9 +268,10 @@ ChildProcess SSHSession::sshProcess(const QString& command, std::chrono::seconds
 QCoro::Task<Result<ChildProcess::Outcome>> SSHSession::outcomeOf(QString command, Step step,
                                                                  QByteArray input) const {
   // The command goes on after its connection has gone, unless its group is ended. The mark tells the group's
-  // leader from a process that took its number later.
-  const QString mark = "klv-step." + QUuid::createUuid().toString(QUuid::Id128);
-  const QString marked = "echo " + QString(groupMark) + "$$; : " + mark + "; " + command;
+  // leader from a process that took its number later: it is in the leader's command line, and in its
+  // environment once the shell has handed its place to the command's last program.
+  const QString mark = "KLV_STEP=" + QUuid::createUuid().toString(QUuid::Id128);
+  const QString marked = "export " + mark + "; echo " + QString(groupMark) + "$$; " + command;
   auto outcome = KLV_CO_TRY(co_await run(sshProcess(marked, step.timeLimit, std::move(input)), *clock_));
   const QString group = takeGroup(outcome.out);
   if (!outcome.timedOut) co_return outcome;
@@ -279,14 +280,19 @@ QCoro::Task<Result<ChildProcess::Outcome>> SSHSession::outcomeOf(QString command
 }
 
 QCoro::Task<> SSHSession::stopOnServer(const QString& group, const QString& mark) const {
-  // As root for a sudo login, whose step runs partly as root; it returns once the whole group has gone.
-  const QString stop = QString(
-                           "g=%1; [ -e /proc/$g ] && ! grep -qa %2 /proc/$g/cmdline && exit 0; "
-                           "kill -TERM -$g 2>/dev/null || exit 0; i=0; "
-                           "while kill -s 0 -- -$g 2>/dev/null; do i=$((i+1)); "
-                           "[ $i -eq 50 ] && kill -KILL -$g; [ $i -gt 100 ] && exit 1; sleep 0.1; done")
-                           .arg(group, mark);
-  const QString command = needsSudo() ? "sudo -n sh -c " + shellQuote(stop) : stop;
+  // As root for a sudo login, whose step runs partly as root, unless sudo is what the step was checking; it
+  // returns once the whole group has gone.
+  const QString stop =
+      QString(
+          "g=%1; [ -e /proc/$g ] && ! grep -qa %2 /proc/$g/cmdline /proc/$g/environ && exit 0; "
+          "kill -TERM -$g 2>/dev/null || exit 0; i=0; "
+          "while kill -s 0 -- -$g 2>/dev/null; do i=$((i+1)); "
+          "[ $i -eq 50 ] && kill -KILL -$g; [ $i -gt 100 ] && exit 1; sleep 0.1; done")
+          .arg(group, mark);
+  const QString quoted = shellQuote(stop);
+  const QString command = needsSudo() ? "if sudo -n true 2>/dev/null; then sudo -n sh -c " + quoted +
+                                            "; else sh -c " + quoted + "; fi"
+                                      : stop;
   co_await run(sshProcess(command, 30s), *clock_);
 }
 
