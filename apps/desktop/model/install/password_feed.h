@@ -7,11 +7,13 @@
 #include <thread>
 
 #include "core/base/result.h"
+#include "core/base/unique_fd.h"
 
 namespace klv::app {
 
-/// Hands a password to whoever opens a named pipe, once for each opening, until it goes. The password is then
-/// in no file and in no environment, where ssh could pass it on to the server.
+/// Keeps a named pipe holding one line with a password, until it goes: each reader that takes a line finds
+/// the next one waiting. The password is then in no file and in no environment, where ssh could pass it on to
+/// the server.
 class PasswordFeed {
  public:
   /// Makes the pipe at `path`, which must lie in a folder that only this user may enter.
@@ -22,10 +24,11 @@ class PasswordFeed {
   PasswordFeed& operator=(const PasswordFeed&) = delete;
 
  private:
-  PasswordFeed(std::string path, QByteArray line) : path_(std::move(path)), line_(std::move(line)) {}
+  PasswordFeed(UniqueFd pipe, QByteArray line) : pipe_(std::move(pipe)), line_(std::move(line)) {}
   void serve();
 
-  std::string path_;
+  /// Open for reading too, so that it never blocks and a reader never meets the end of it.
+  UniqueFd pipe_;
   QByteArray line_;
   std::atomic<bool> stopping_ = false;
   std::thread writer_;

@@ -171,6 +171,7 @@ QCoro::Task<Result<>> SSHSession::learnSettings() {
   // named to it by option instead.
   const QProcessEnvironment everything = QProcessEnvironment::systemEnvironment();
   environment_ = settings_.unsent(everything);
+  // Only ours answers, and only when there is a password.
   environment_.remove("SSH_ASKPASS");
   environment_.remove("SSH_ASKPASS_REQUIRE");
   co_return {};
