@@ -1,5 +1,7 @@
 #include "apps/desktop/model/install/password_feed.h"
 
+#include <tuple>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -25,7 +27,8 @@ void PasswordFeed::serve() {
     // One line at a time, so that no reader takes two. It is shorter than the pipe's atomic write.
     int unread = 0;
     if (::ioctl(pipe_.get(), FIONREAD, &unread) == 0 && unread == 0) {
-      (void)write_all(pipe_.get(), bytes_of(std::string_view(line_.constData(), line_.size())));
+      // One that fails is tried again at the next check.
+      std::ignore = write_all(pipe_.get(), bytes_of(std::string_view(line_.constData(), line_.size())));
     }
     ::poll(nullptr, 0, checkMs);
   }

@@ -81,7 +81,7 @@ QCoro::Task<Result<HostKey>> hostKey(SSHTarget target) {
     if (scanned.err.contains("Could not resolve hostname")) co_return failure(explain(scanned.err, 255));
     co_return failure(tr("No SSH host key from %@:%@. Is SSH running there?", target.host, target.port));
   }
-  const QString line = offered.back();
+  const QString& line = offered.back();
 
   const ChildProcess keygen{
       "/usr/bin/ssh-keygen", {"-l", "-E", "sha256", "-f", "-"}, 10s, line.toUtf8() + '\n'};
