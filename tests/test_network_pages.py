@@ -23,8 +23,10 @@ INSTALLATION_STEPS = [
     "Sending the network to the node…",
 ]
 
-# Stands before ssh, and keeps each connection waiting until the test removes the file.
+# Stands before ssh, and keeps each connection of an installation waiting until the test removes the file. What
+# the configuration says and the reading of the host key, before the key is confirmed, pass.
 GATE = """#!/bin/sh
+case "$*" in -G*|*KnownHostsCommand=*/scan*) exec /usr/bin/ssh.real "$@";; esac
 touch {held}; while [ -e {held} ]; do sleep 0.02; done
 exec /usr/bin/ssh.real "$@"
 """

@@ -310,7 +310,8 @@ def test_a_step_that_runs_out_of_time_ends_on_the_server_too_and_what_it_prints_
 
     # Another installation is still setting the node up there.
     server.run("rm", uname)
-    server.spawn("flock", "/run/lock/klv-node.install", "sleep", "1000")
+    server.run("install -d -m 0700 /var/lib/kalvoren")
+    server.spawn("flock", "/var/lib/kalvoren/init.lock", "sleep", "1000")
     wait_for(lambda: server.succeeds("pgrep --full 'slee[p] 1000'"), "the other installation")
     with refused(r"^Another installation is still running on this server\. Try again once it has ended\.$"):
         ann.app.call("net.add_server", **fields)

@@ -1,5 +1,6 @@
 #include "node/cli/commands.h"
 #include "node/setup/init.h"
+#include "node/setup/set_up_lock.h"
 
 namespace klv::cli {
 
@@ -30,6 +31,7 @@ Command init_command() {
               Option("--binary", args->binary).by_default("/usr/local/bin/klv-node"),
           },
       .run = [args]() -> Result<> {
+        const UniqueFd lock = KLV_TRY(init::lock_set_up(args->state));
         agent::System system;
         const std::string description = KLV_TRY(init::run(system, *args));
         fmt::print("{}\n", description);

@@ -152,13 +152,15 @@ TEST_F(ServerPages, TheFormFillsItselfFromTheTunnelAndTheSSHConfiguration) {
   EXPECT_FALSE(screen.control("Continue")->enabled);
 }
 
-TEST_F(ServerPages, AnAliasIsReachedAtTheAddressThatTheSSHConfigurationGivesIt) {
+TEST_F(ServerPages, AnAliasGoesToSSHAsTypedWithThePortThatItsBlockGives) {
   fs::create_directory(folder / ".ssh");
   testing::must(write_atomic(folder / ".ssh/config", "Host box\n  HostName %h.example.org\n  Port 2222\n"));
   const ServerForm fields;
   fields.host.set(" box");
   EXPECT_TRUE(fields.applySSHConfig());
-  EXPECT_EQ(fields.target(), (SSHTarget{.host = "box.example.org", .port = 2222}));
+  // So that ssh reads all of its block, jump hosts too.
+  EXPECT_EQ(fields.target(), (SSHTarget{.host = "box", .port = 2222}));
+  EXPECT_EQ(fields.address(), "box.example.org");
   EXPECT_EQ(fields.details().name, " box");
 
   fields.host.set("other");

@@ -29,7 +29,8 @@ struct Options {
 
 using Progress = std::function<void(const QString&)>;
 
-/// Reads the key that the server shows, for the user to confirm.
+/// Reads the key that the server shows to a connection such as the installation's, through the user's SSH
+/// configuration, for the user to confirm.
 QCoro::Task<Result<HostKey>> hostKey(SSHTarget target);
 
 /// Uploads the program and runs its set-up. Gives the description that the node printed.
@@ -41,8 +42,10 @@ QCoro::Task<Result<QJsonObject>> install(SSHTarget target, HostKey hostKey, Opti
 QCoro::Task<Result<>> importLog(SSHTarget target, HostKey hostKey, QByteArray log,
                                 Clock& clock = systemClock());
 
-/// The remote command that installs what was uploaded to `folder`, sets the node up and removes the folder.
-QString setUpCommand(const SSHTarget& target, const Options& options, const QString& folder);
+/// The remote command that installs what was uploaded to `folder`, removes the folder and sets the node up
+/// for `publicHost`, with the parameters on standard input.
+QString setUpCommand(const SSHTarget& target, const Options& options, const QString& folder,
+                     const QString& publicHost);
 
 /// The last line of the set-up's output that describes a node.
 Result<QJsonObject> nodeDescription(const QString& output);

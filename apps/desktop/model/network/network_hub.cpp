@@ -2,6 +2,7 @@
 
 #include <QCollator>
 
+#include "apps/desktop/model/install/ssh_session.h"
 #include "platform/desktop/keychain.h"
 
 namespace klv::app {
@@ -22,6 +23,8 @@ QString nameOf(const Store& store) { return store->hasNetwork() ? store->summary
 }  // namespace
 
 NetworkHub::NetworkHub(NetworkServices services) : services_(std::move(services)) {
+  // What installations of a run that was killed left behind.
+  SSHSession::removeLeftovers();
   const NetworksFolder folder(services_->desktop);
   folder.migrateSingleNetwork();
   startAdding();

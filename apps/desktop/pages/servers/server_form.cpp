@@ -54,7 +54,7 @@ bool ServerForm::isComplete() const {
 }
 
 SSHTarget ServerForm::target() const {
-  SSHTarget login{.host = address().value_or(host->trimmed()), .user = user(), .port = portNumber(port())};
+  SSHTarget login{.host = host->trimmed(), .user = user(), .port = portNumber(port())};
   if (auth() == AuthKind::password) {
     login.password = password();
   } else if (!keyPath->isEmpty()) {

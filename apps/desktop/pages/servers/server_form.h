@@ -24,8 +24,8 @@ struct ServerForm {
 
   /// Where `prefill` took the values from.
   kit::State<std::optional<QString>> prefilledFrom;
-  /// Where the SSH configuration sends `host`, when it is an alias: the host key, the login and the node's
-  /// public address are that one's.
+  /// Where the SSH configuration sends `host`, when it is an alias. The alias itself goes to ssh, with all
+  /// that its block says.
   kit::State<std::optional<QString>> address;
 
   /// The usual key file, if the user has one.
