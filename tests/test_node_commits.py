@@ -37,6 +37,14 @@ def joins_at_once(lab, link, names, while_answering=lambda count: None):
     return outcomes
 
 
+def refusal_of(call):
+    try:
+        call()
+    except Refused as refusal:
+        return str(refusal).removesuffix(" (agent not running or wrong network)")
+    return None
+
+
 def assert_kept(node, outcomes):
     """Every device that was answered with its copy has its peer and can sync; every refusal was a save's."""
     for name, outcome in outcomes.items():
@@ -169,6 +177,6 @@ def test_a_damaged_log_stops_only_its_own_network(lab):
     node.agent.kill()
     node.start_agent()
     assert club.id in node.agent.log and damaged in node.agent.log
+    # The fronts are restarted without the damaged network's parameters, and refuse connections meanwhile.
+    wait_for(lambda: refusal_of(club.sync) == f"{node.name}: the node does not know this network", "the refusal")
     owner.sync()
-    with pytest.raises(Refused, match="the node does not know this network"):
-        club.sync()

@@ -7,7 +7,6 @@ import functools
 import os
 import random
 import signal
-import threading
 import time
 from collections.abc import Callable
 
@@ -49,25 +48,19 @@ def _packets_lost(backbone, chances, machine, dice):
 
 @contextlib.contextmanager
 def _disk_full(machine, _dice):
-    machine.disk.fill()
+    release = machine.disk.hold()
     yield
-    machine.disk.free()
+    release()
 
 
 @contextlib.contextmanager
 def _disk_full_under_a_crowd(work, node, _dice):
     """Room comes back once the first of them has its answer, while the others are still on their way."""
     link = work.crowd_link(node)
-    node.disk.fill()
-    freed = threading.Lock()
-
-    def free():
-        if freed.acquire(blocking=False):
-            node.disk.free()
-
+    release = node.disk.hold()
     if link:
-        work.crowd(work.rig.street, link, "join at once, disk full", free)
-    free()
+        work.crowd(work.rig.street, link, "join at once, disk full", release)
+    release()
     yield
 
 

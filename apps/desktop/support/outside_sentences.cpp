@@ -142,7 +142,6 @@ constexpr Rewording rewordings[] = {
     // The servers' own.
     {"the server could not save its state",
      L("The server couldn't save this. Its disk may be full: ask its owner to check, then try again.")},
-    {"not everything is saved yet", L("The server is still saving. Try again in a moment.")},
     {"the server is busy; try again", L("The server is busy. Try again in a moment.")},
     {"the request is too large", L("This is too large for the server to take.")},
     {"this server already serves that network", L("This server already serves that network.")},
