@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "apps/desktop/model/network/network_store.h"
 #include "apps/desktop/support/outside_sentences.h"
 
@@ -44,9 +46,16 @@ QCoro::Task<bool> NetworkStore::invite(InviteTerms terms) {
                         .node = reply["node"].toString()};
     busy = tr("Sending the invite to the node…");
     Result<> delivered = co_await deliver();
-    // A server that was set up a moment ago takes the network in within seconds, and the link leads to it.
-    const std::string notYet = ownWords("no network yet").toStdString();
-    for (int tries = 0; !delivered && delivered.error().message.contains(notYet) && tries < 5; ++tries) {
+    // A server that was set up a moment ago takes the network in within seconds, and then restarts its
+    // fronts for the network's parameters; the link leads to it.
+    const std::array<std::string, 3> passing = {ownWords("no network yet").toStdString(),
+                                                std::strerror(ECONNREFUSED), std::strerror(ECONNRESET)};
+    const auto isPassing = [&](const Result<>& outcome) {
+      return !outcome && std::ranges::any_of(passing, [&](const std::string& sentence) {
+        return outcome.error().message.contains(sentence);
+      });
+    };
+    for (int tries = 0; isPassing(delivered) && tries < 5; ++tries) {
       co_await Pause{services_->clock, 2s};
       delivered = co_await deliver();
     }
