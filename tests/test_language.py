@@ -95,15 +95,15 @@ def test_each_sentence_in_our_own_words_stands_in_its_source():
     table = (root / "apps/desktop/support/outside_sentences.cpp").read_text()
     outside = re.findall(r'^\s*\{"((?:[^"\\]|\\.)*)",', table, re.MULTILINE)
     assert len(outside) > 100
+    folders = ("core", "node", "platform", "apps/tunnel")
     sources = "".join(
-        path.read_text() for folder in ("core", "node", "platform") for path in (root / folder).rglob("*.cpp")
+        path.read_text() for folder in folders for path in [*(root / folder).rglob("*.cpp"), *(root / folder).rglob("*.h")]
         if not path.stem.endswith("_test")
     )
-    sources += "".join(path.read_text() for folder in ("core", "node") for path in (root / folder).rglob("*.h"))
     for sentence in outside:
         literal = re.sub(r"%[@_]", "\x00", sentence.replace('\\"', '"'))
         literal = re.escape(literal).replace("\x00", r"\{\}").replace('"', r'\\"')
-        assert re.search(f'"{literal}"', sources), f'"{sentence}" is no longer in core/, node/ or platform/'
+        assert re.search(f'"{literal}"', sources), f'"{sentence}" is no longer in {", ".join(folders)}'
 
 
 @pytest.mark.parametrize(
@@ -133,3 +133,52 @@ def test_the_build_finds_a_sentence_of_the_core_or_a_server_without_our_own_word
     )
     assert (run.returncode == 0) == (fault is None), run.stderr
     assert (fault or "") in run.stderr
+
+
+PLATFORM = {
+    "platform/linux/host/supervisor.cpp": 'if (!profile()) return fail("No VPN profile is saved");\n'
+    'void resume() {\n  disconnectError_ = "The tunnel ended unexpectedly";\n}\n',
+    "platform/linux/host/provider_process.cpp": 'failure_ = Error{"The tunnel did not start in time"};\n'
+    '  return {fmt::format("The tunnel ended unexpectedly ({})", how)};\n',
+    "platform/linux/desktop/host_client.cpp": 'constexpr std::string_view hostGone = "The tunnel extension is not running";\n'
+    '[&](NotApproved) { lose("The tunnel extension has not been allowed for this user"); },\n'
+    'entry.mapped()->reply.error = "The tunnel does not answer";\n',
+    "apps/tunnel/packet_tunnel_provider.h": "static constexpr std::string_view tlsFieldsNeeded =\n"
+    '      "TLS needs TlsEndpoint";\n',
+    "apps/tunnel/reconfiguration.cpp": 'auto setup = Setup::read(std::move(config), transport, "invalid config", "TLS fields missing");\n',
+    # Said only to a terminal, where it stands.
+    "apps/tunnel/main.cpp": 'return fail("usage: {} install | uninstall | host [--owner UID]... [--state FOLDER]");\n',
+}
+PLATFORM_SENTENCES = [
+    "No VPN profile is saved",
+    "The tunnel ended unexpectedly",
+    "The tunnel did not start in time",
+    "The tunnel ended unexpectedly (%_)",
+    "The tunnel extension is not running",
+    "The tunnel extension has not been allowed for this user",
+    "The tunnel does not answer",
+    "TLS needs TlsEndpoint",
+    "invalid config",
+    "TLS fields missing",
+]
+
+
+@pytest.mark.parametrize("missing", [None, *PLATFORM_SENTENCES])
+def test_the_build_finds_a_sentence_of_the_platform_or_the_extension_without_our_own_words(tmp_path, missing):
+    """The tunnel extension's refusals and reasons for stopping reach a page in more ways than a server's do."""
+    for name, source in PLATFORM.items():
+        (tmp_path / name).parent.mkdir(parents=True, exist_ok=True)
+        (tmp_path / name).write_text(source)
+    rows = "".join(f'{{"{sentence}", L("…")}},\n' for sentence in PLATFORM_SENTENCES if sentence != missing)
+    (tmp_path / "apps/desktop/support").mkdir(parents=True)
+    (tmp_path / "apps/desktop/support/outside_sentences.cpp").write_text(rows)
+    (tmp_path / "ru.txt").write_text("")
+    run = subprocess.run(
+        [sys.executable, COMPILER, "--outside", tmp_path, tmp_path / "platform", tmp_path, tmp_path / "table.inc"],
+        capture_output=True,
+        text=True,
+    )
+    assert (run.returncode == 0) == (missing is None), run.stderr
+    if missing:
+        assert f'"{missing.replace("%_", "{}")}" can reach a page' in run.stderr
+    assert "usage" not in run.stderr

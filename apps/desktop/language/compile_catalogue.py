@@ -3,8 +3,8 @@
 usage: compile_catalogue.py [--outside ROOT] SOURCES CATALOGUE OUTPUT [COUNTS COUNTS_OUTPUT]
 
 CATALOGUE is the Russian; COUNTS, when given, is the English of every text that Russian gives forms for a count.
-With --outside, every sentence that the core or a server can hand the app, in the tree at ROOT, must have the
-app's own words in the table of REWORDINGS.
+With --outside, every sentence that the core, a server, the platform or the tunnel extension can hand the app, in
+the tree at ROOT, must have the app's own words in the table of REWORDINGS.
 """
 
 import ast
@@ -31,17 +31,48 @@ FORMS = re.compile(r"\{[^{}]*\|[^{}]*\}")
 UNSOURCED = {"countries.txt": "in ", "qt.txt": ""}
 
 
-# Where the sentences come from that reach the app through the core's replies and the servers' refusals.
-OUTSIDE = ["core/api", "core/proto", "core/netstate", "core/base", "core/crypto", "node/agent"]
+# Where the sentences come from that reach the app through the core's replies, the servers' refusals, the
+# platform's failures and the tunnel extension's replies and reasons for stopping.
+OUTSIDE = ["core/api", "core/proto", "core/netstate", "core/base", "core/crypto", "node/agent", "platform", "apps/tunnel"]
 REWORDINGS = "apps/desktop/support/outside_sentences.cpp"
 SENTENCE = [
     rf"\bfail\(\s*(?:Error\{{\s*)?(?P<s>{LITERAL})",
     rf"\b(?:refusal|Response::text)\(\s*\d+,\s*(?P<s>{LITERAL})",
     rf"\bblame\([^;]*?(?P<s>{LITERAL})",
     rf"\bblame\([^;]*?{LITERAL}\s*:\s*(?P<s>{LITERAL})",
+    rf"\bError\s*[{{(]\s*(?P<s>{LITERAL})",
+    rf"\breturn \{{\s*(?:fmt::format\(\s*)?(?P<s>{LITERAL})",
+    # A reply's failure, a reason why the tunnel stopped, and a connection to the extension lost for one.
+    rf"\b(?:error|disconnectError_)\s*=\s*(?P<s>{LITERAL})",
+    rf"\blose\(\s*(?P<s>{LITERAL})",
+    # The provider's sentences for a configuration that does not read, and for one without TLS.
+    rf"\bSetup::read\([^;]*?(?P<s>{LITERAL})",
+    rf"\bSetup::read\([^;]*?{LITERAL}\s*,\s*(?P<s>{LITERAL})",
     # Named sentences; a constant without a blank is a tag or a path.
-    r'\bstd::string_view \w+ = (?P<s>"[^"\\\n]* (?:[^"\\\n]|\\.)*")',
+    r'\bstd::string_view \w+ =\s*(?P<s>"[^"\\\n]* (?:[^"\\\n]|\\.)*")',
 ]
+# What these sources write that only a log or a terminal shows, or that is no sentence, with where it stands: the
+# same words anywhere else still need the app's own.
+UNSHOWN = {
+    "apps/tunnel/main.cpp": ["usage: {} install | uninstall | host [--owner UID]... [--state FOLDER]"],
+    # The link's own `fail` logs its reason and tries again.
+    "apps/tunnel/system_tls_link.cpp": ["timed out", "core closed the stream", "better path"],
+    "apps/tunnel/system_tls_link.h": ["closed by the node"],
+    # The app runs the installer as root, and the host's own start is told to systemd's journal.
+    "platform/linux/install/install_extension.cpp": [
+        "only root can install the extension",
+        "only root can uninstall the extension",
+    ],
+    "platform/linux/host/run_host.cpp": ["another host is running", "the host must run as root"],
+    "platform/linux/host/profile_store.cpp": ["not a profile"],
+    "platform/linux/provider/run_provider.cpp": ["only the host starts a provider"],
+    "platform/linux/session/single_instance.cpp": ["it is running already, but does not answer"],
+    "platform/linux/desktop/processes.cpp": [" (deleted)"],
+    "platform/linux/desktop/xdg_autostart.cpp": [
+        "[Desktop Entry]\nType=Application\nName=Kalvoren\nIcon=com.kalvoren.network\nExec={}\n"
+    ],
+    "platform/linux/network/resolv_conf.cpp": ["# Written by Kalvoren while its tunnel is up.\n"],
+}
 
 
 class Entry(NamedTuple):
@@ -74,10 +105,11 @@ def outside_sentences(root):
             if path.stem.endswith("_test") or "testing" in path.parts:
                 continue
             source = path.read_text(encoding="utf-8")
+            unshown = UNSHOWN.get(path.relative_to(root).as_posix(), [])
             for pattern in SENTENCE:
                 for match in re.finditer(pattern, source):
                     sentence = ast.literal_eval(match["s"])
-                    if re.search("[A-Za-z]{2}", sentence):
+                    if re.search("[A-Za-z]{2}", sentence) and sentence not in unshown:
                         line = source.count("\n", 0, match.start()) + 1
                         found.setdefault(sentence, f"{path}:{line}")
     return found

@@ -84,6 +84,26 @@ TEST(Language, TheCoresAndThePlatformsSentencesReachRussianInOurWords) {
       {"oslo: node answered 500: the server is busy; try again",
        "oslo: Сервер занят. Попробуйте снова через "
        "несколько секунд."},
+      {"The tunnel extension is not running",
+       "Сетевое расширение Kalvoren не запущено. Нажмите «Разрешить», чтобы запустить его снова."},
+      {"The tunnel ended unexpectedly (Killed)",
+       "VPN неожиданно остановился. Включите его снова, а если он опять остановится, подробности есть в "
+       "отчёте для поддержки в настройках."},
+      {"\"10.0.0.300\" is not an IPv4 address",
+       "Конфигурация VPN повреждена. Синхронизируйте сеть и снова включите VPN."},
+      {"the tunnel needs the user id 991, which belongs to postgres",
+       "VPN нужен собственный идентификатор пользователя 991, но его занимает учётная запись postgres этого "
+       "компьютера."},
+      {"look up berlin.example: the network that this machine is on names no name server that can be read",
+       "Не удаётся найти сервер berlin.example: сеть этого компьютера не называет DNS-сервер, к которому "
+       "можно "
+       "обратиться. Проверьте подключение."},
+      {"look up berlin.example: Name or service not known",
+       "Не удаётся найти сервер berlin.example. Проверьте подключение к интернету и попробуйте снова."},
+      {"systemctl start kalvoren-tunnel.service failed",
+       "Системе не удалось запустить сетевое расширение. Нажмите «Разрешить», чтобы попробовать снова."},
+      // Only the installer's commands are taken for it.
+      {"berlin: certificate verify failed", "berlin: certificate verify failed"},
   };
   for (const auto& [outside, own] : cases) EXPECT_EQ(ownWords(outside), own);
   EXPECT_EQ(tr("Couldn't use the keychain: %@", ownWords("the keyring is locked")),

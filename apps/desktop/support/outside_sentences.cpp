@@ -10,11 +10,13 @@ namespace klv::inline support {
 namespace {
 
 /// `outside` is the sentence as its source writes it. "%@" there stands for a value that `own` takes over,
-/// and
-/// "%_" for one that `own` leaves out, since it is a word of the sources rather than of the user.
+/// and "%_" for one that `own` leaves out, since it is a word of the sources rather than of the user.
+/// `values`, when given, is what each value must look like, for a sentence so short that it would
+/// otherwise match sentences of other sources.
 struct Rewording {
   const char* outside;
   TextKey own;
+  const char* values = ".+";
 };
 
 // What the sentences of one kind all say, where the details matter to nobody but a developer.
@@ -38,9 +40,22 @@ constexpr TextKey shareGone = L("This share code is no longer valid. Ask for a n
 constexpr TextKey notOperator = L("Only the person who installed this server can share it. Ask them to.");
 constexpr TextKey serverGone = L("This server is no longer in the network.");
 constexpr TextKey guestsChangeNothing = L("A guest can't change the network.");
+constexpr TextKey extensionGone =
+    L("Kalvoren's tunnel extension isn't running. Click Allow to start it again.");
+constexpr TextKey extensionSilent = L("The tunnel extension doesn't answer. Try again in a moment.");
+constexpr TextKey notAdmitted =
+    L("The tunnel extension isn't allowed for you yet. Click Allow, and approve it with your password.");
+constexpr TextKey vpnOff = L("The VPN is off. Turn it on, then try again.");
+constexpr TextKey vpnEnded =
+    L("The VPN stopped unexpectedly. Turn it on again; if it stops again, the support report in Settings has "
+      "the details.");
+constexpr TextKey damagedConfig =
+    L("The VPN's config is damaged. Sync the network, then turn the VPN on again.");
+constexpr TextKey noDisguise =
+    L("This server's config has nothing for the Disguised mode. Choose Fast, or install the server again.");
 
-// The build refuses a sentence of core/api, core/proto, core/netstate, core/base, core/crypto or node/agent
-// that this table lacks, and tests/test_language.py finds each `outside` in its source.
+// The build refuses a sentence of the core, the servers, the platform or the tunnel extension that can reach
+// a page and that this table lacks, and tests/test_language.py finds each `outside` in its source.
 constexpr Rewording rewordings[] = {
     // The core's, from the network operations.
     {"no node with a TLS endpoint", L("This network has no server to sync with yet. Add a server first.")},
@@ -112,6 +127,10 @@ constexpr Rewording rewordings[] = {
     {"obfuscation params are not text", damagedData},
     {"only admins and members hold the full network", L("A guest can't do this.")},
     {"device key needed for a guest copy", ownFault},
+    {"the change was refused by the network rules (are you an admin?)",
+     L("The network's rules don't let you make this change. Ask an admin to make it.")},
+    {"the network refused this name (taken by another device, or not yours to change)",
+     L("This name can't be yours: another device has it, or only its owner can change it. Choose another.")},
 
     // The network's rules, which the core and the servers both hold to.
     {"this invite has expired", L("This invite has expired. Ask for a new one.")},
@@ -262,6 +281,58 @@ constexpr Rewording rewordings[] = {
     {"The system's authorization service is not running. Run in a terminal: sudo %@ install",
      L("No administrator can approve this: the system's authorization service isn't running. Run in a "
        "terminal: sudo %@ install")},
+    // The installer names the command that failed.
+    {"%_ failed", L("The system couldn't start the tunnel extension. Click Allow to try again."),
+     "systemctl .+"},
+    {"the running extension does not end",
+     L("The tunnel extension that runs now doesn't stop for the new one. Restart this computer, then click "
+       "Allow again.")},
+    {"the extension was installed, but does not start",
+     L("The tunnel extension was installed, but doesn't start. Restart this computer, then click Allow "
+       "again.")},
+    {"SHA-256 is not available", ownFault},
+
+    // The tunnel extension's, from its service and from the tunnel that it runs.
+    {"The tunnel extension is not running", extensionGone},
+    {"the connection was closed", extensionGone},
+    {"The tunnel extension has not been allowed for this user", notAdmitted},
+    {"the tunnel extension does not admit this user", notAdmitted},
+    {"the tunnel extension does not answer", extensionSilent},
+    {"the other side does not read its messages", extensionSilent},
+    {"The extension is shutting down", L("The tunnel extension is shutting down. Try again in a moment.")},
+    {"The tunnel does not answer", L("The VPN doesn't answer. Turn it off and on again.")},
+    {"The tunnel is not running", vpnOff},
+    {"the tunnel is not running", vpnOff},
+    {"No VPN profile is saved", L("The VPN's settings aren't saved yet. Turn the VPN on again.")},
+    {"The tunnel has no address yet", L("The VPN has no address yet. Try again once it is connected.")},
+    {"The tunnel ended before it answered", vpnEnded},
+    {"The tunnel ended unexpectedly", vpnEnded},
+    {"The tunnel ended unexpectedly (%_)", vpnEnded},
+    {"The tunnel did not start in time",
+     L("The VPN didn't start in time. Check your internet connection, then turn it on again.")},
+    {"Too many probes are under way", ownFault},
+    {"%_ is too long for a socket", ownFault},
+    {"the message is too large", ownFault},
+    {"not available in this mode", ownFault},
+    {"there is no transport %_", ownFault},
+    {"no or invalid tunnel config", damagedConfig},
+    {"invalid config", damagedConfig},
+    {"\"%_\" is not an IP address", damagedConfig},
+    {"\"%_\" is not an IPv4 address", damagedConfig},
+    {"%_ is not an address", damagedConfig},
+    {"no DNS server is named", damagedConfig},
+    {"TLS needs TlsEndpoint, TlsServerName and TlsPin in the config", noDisguise},
+    {"TLS fields missing", noDisguise},
+    {"set the firewall: %_",
+     L("The system's firewall didn't take the VPN's rules. Try again; if it fails again, the support report "
+       "in Settings has the details.")},
+    {"the tunnel needs the user id %@, which belongs to %@",
+     L("The VPN needs the user id %@ for itself, but the account %@ of this computer has it.")},
+    {"look up %@: the network that this machine is on names no name server that can be read",
+     L("Can't find the server %@: this computer's network gives no DNS server that can be asked. Check "
+       "your connection.")},
+    {"look up %@: %_", L("Can't find the server %@. Check your internet connection, then try again.")},
+    {"the keychain is locked", L("it is locked. Unlock it in your desktop, and Kalvoren goes on.")},
 };
 
 struct Pattern {
@@ -272,9 +343,10 @@ struct Pattern {
 const std::vector<Pattern>& patterns() {
   static const std::vector<Pattern> compiled = [] {
     std::vector<Pattern> all;
-    for (const auto& [outside, own] : rewordings) {
+    for (const auto& [outside, own, values] : rewordings) {
+      const QString value = QString::fromUtf8(values);
       QString pattern = QRegularExpression::escape(QString::fromUtf8(outside));
-      pattern.replace(R"(\%\@)", "(.+)").replace(R"(\%_)", "(?:.+)");
+      pattern.replace(R"(\%\@)", '(' + value + ')').replace(R"(\%_)", "(?:" + value + ')');
       all.push_back({QRegularExpression('^' + pattern + '$'), own});
     }
     return all;

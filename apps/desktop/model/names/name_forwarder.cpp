@@ -7,6 +7,7 @@
 #include "apps/desktop/model/tunnel/tunnel_controller.h"
 #include "apps/desktop/support/background.h"
 #include "apps/desktop/support/localization.h"
+#include "apps/desktop/support/outside_sentences.h"
 #include "platform/desktop/tunnel_sockets.h"
 
 namespace klv::app {
@@ -129,7 +130,7 @@ QCoro::Task<> NameForwarder::listenOn(uint16_t port) {
   } else if (const Result<> adopted = session_->adopt(port, std::move(opened))) {
     state = {.listening = true};
   } else {
-    state = {.failure = tr("Couldn't listen on port %@: %@", port, adopted.error())};
+    state = {.failure = tr("Couldn't listen on port %@: %@", port, ownWords(adopted.error()))};
   }
   publish();
 }

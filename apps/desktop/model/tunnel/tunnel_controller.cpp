@@ -3,6 +3,7 @@
 #include "apps/desktop/model/tunnel/app_log.h"
 #include "apps/desktop/model/tunnel/app_router.h"
 #include "apps/desktop/support/localization.h"
+#include "apps/desktop/support/outside_sentences.h"
 #include "platform/desktop/keychain.h"
 #include "platform/desktop/system_settings.h"
 #include "platform/desktop/vpn_manager.h"
@@ -106,7 +107,7 @@ QCoro::Task<> TunnelController::connect() {
     // A start that fails at once, for the same reason as the last one, changes no state.
     showDisconnectError(desktop_.vpn->state());
   } else {
-    lastError = qstr(done.error());
+    lastError = ownWords(done.error());
   }
 }
 
@@ -124,7 +125,7 @@ QCoro::Task<> TunnelController::stop(bool thenRestart) {
     profile_ = profile;
     const Result<> saved = co_await desktop_.vpn->save(profile);
     if (!alive) co_return;
-    if (!saved) lastError = tr("The VPN may start again by itself: %@", saved.error());
+    if (!saved) lastError = tr("The VPN may start again by itself: %@", ownWords(saved.error()));
   }
 
   // Without the lock, programs would go out in the clear between the stop and the start.
@@ -132,7 +133,7 @@ QCoro::Task<> TunnelController::stop(bool thenRestart) {
   const Result<> stopped = co_await (keepLock ? desktop_.vpn->suspend() : desktop_.vpn->stop());
   if (!alive || stopped) co_return;
   stoppedByUser_ = restartForPending_ = false;
-  lastError = qstr(stopped.error());
+  lastError = ownWords(stopped.error());
 }
 
 void TunnelController::reconnectNow() {

@@ -2,6 +2,7 @@
 #include "apps/desktop/model/tunnel/provider_messages.h"
 #include "apps/desktop/model/tunnel/tunnel_controller.h"
 #include "apps/desktop/support/localization.h"
+#include "apps/desktop/support/outside_sentences.h"
 #include "platform/desktop/vpn_manager.h"
 
 namespace klv::app {
@@ -103,7 +104,7 @@ QCoro::Task<> TunnelController::switchConfig(QString text, ConfigSummary next) {
     history = std::vector<ThroughputSample>();
     summary = next;
   } else if (reply.error) {
-    lastError = tr("Couldn't switch the running tunnel: %@", *reply.error);
+    lastError = tr("Couldn't switch the running tunnel: %@", ownWords(*reply.error));
   }
 }
 

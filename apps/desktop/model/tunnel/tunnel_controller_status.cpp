@@ -1,6 +1,7 @@
 #include "apps/desktop/model/tunnel/notifier.h"
 #include "apps/desktop/model/tunnel/tunnel_controller.h"
 #include "apps/desktop/support/localization.h"
+#include "apps/desktop/support/outside_sentences.h"
 #include "platform/desktop/vpn_manager.h"
 
 namespace klv::app {
@@ -81,7 +82,7 @@ void TunnelController::announce(TunnelStatus old, const platform::TunnelState& s
 void TunnelController::showDisconnectError(const platform::TunnelState& state) {
   if (state.status == connected && lastError.value() == disconnectError_) dismissError();
   if (!state.disconnectError) return;
-  disconnectError_ = qstr(*state.disconnectError);
+  disconnectError_ = ownWords(qstr(*state.disconnectError));
   lastError = disconnectError_;
 }
 

@@ -115,7 +115,7 @@ TEST_F(Controller, ShowsAFailedStartUntilTheTunnelIsUp) {
   tunnel->toggle();
   vpn->become({.status = connecting});
   vpn->become({.status = disconnected, .disconnectError = "no or invalid tunnel config"});
-  EXPECT_EQ(error(), "no or invalid tunnel config");
+  EXPECT_EQ(error(), "The VPN's config is damaged. Sync the network, then turn the VPN on again.");
   EXPECT_THAT(notifications->shown, IsEmpty());
   comeUp();
   EXPECT_EQ(error(), "(none)");
