@@ -320,12 +320,6 @@ def test_one_address_holds_only_its_share_of_the_room_for_bodies(lab):
         """A sync from the office, its signed head sent and `sent` of the rest."""
         return request_through_fronts(office, node, sync_path(network), size, signed_head(network, secret) + sent)
 
-    def keep_going(clients):
-        # The agent cuts a large body that falls behind 64 KiB a second.
-        while not done.wait(0.5):
-            for client in clients:
-                client.sendall(bytes(40 << 10))
-
     def answer_to_one_more():
         body = bytes(20_000)
         with upload(network.device_secret, len(signed_head(network, network.device_secret)) + len(body), body) as probe:
@@ -335,7 +329,7 @@ def test_one_address_holds_only_its_share_of_the_room_for_bodies(lab):
         # Each colleague holds open a body of the largest size, as four on one address could fill all the room,
         # or all that their network has.
         clients = [held.enter_context(upload(colleague.device_secret, 16 * MIB)) for colleague in colleagues]
-        keeper = threading.Thread(target=keep_going, args=(clients,))
+        keeper = keeping_up(clients, done)
         keeper.start()
         held.callback(keeper.join)
         held.callback(done.set)
@@ -346,6 +340,17 @@ def test_one_address_holds_only_its_share_of_the_room_for_bodies(lab):
         took = time.monotonic() - started
     print(f"the owner's sync of {len(network.log) // 1000} kB took {took:.2f} s")
     assert took < 1
+
+
+def keeping_up(clients, done):
+    """Keeps the bodies going at 80 KiB/s each, above the least rate at which the agent keeps one, until `done`."""
+
+    def keep_going():
+        while not done.wait(0.5):
+            for client in clients:
+                client.sendall(bytes(40 << 10))
+
+    return threading.Thread(target=keep_going)
 
 
 def trickling(clients, done):
@@ -409,6 +414,37 @@ def test_members_who_trickle_large_bodies_keep_no_owner_out(lab):
         keeper.join()
         answers = sorted(first_bytes(client) for client in clients)
     assert answers == [b""] * (len(clients) - 2) + [b"HTTP/1.1 404 Not Found"] * 2
+
+
+def test_members_who_fill_their_networks_room_leave_their_owner_a_sync(lab):
+    network = Network.create(lab.host("steward"))
+    node = LightNode(lab, "filled", network)
+    # Three people on three addresses, whose bodies take all that one network may hold.
+    holders = [network.admit(lab.host(f"holder{number}")) for number in range(3)]
+    latecomer = network.admit(lab.host("latecomer"))
+    network.copy = crowded(network, node)
+    done = threading.Event()
+
+    def answer_to_probe(host, secret):
+        head, body = signed_head(network, secret), bytes(20_000)
+        with request_through_fronts(host, node, sync_path(network), len(head) + len(body), head + body) as probe:
+            return receive(probe).decode(errors="replace")
+
+    with contextlib.ExitStack() as held:
+        sent = [(member.host, signed_head(network, member.device_secret)) for member in holders]
+        clients = [held.enter_context(request_through_fronts(host, node, sync_path(network), 16 * MIB, head)) for host, head in sent]
+        keeper = keeping_up(clients, done)
+        keeper.start()
+        held.callback(keeper.join)
+        held.callback(done.set)
+        wait_for(lambda: all(all_read(node, member.host, len(clients)) for member in holders), "the agent to have judged the bodies")
+        # The control: the network's room is full for its members.
+        assert answer_to_probe(latecomer.host, latecomer.device_secret).endswith("\r\n\r\nthe server is busy; try again")
+        # The same body signed by the admin's key is kept, and read to its end.
+        assert answer_to_probe(network.host, network.admin_secret).endswith("\r\n\r\nbad change: truncated")
+        started = time.monotonic()
+        network.sync()
+        print(f"the owner's sync of {len(network.log) // 1000} kB took {time.monotonic() - started:.2f} s")
 
 
 def passed_on(node):

@@ -18,8 +18,10 @@ constexpr size_t small_body = 16 << 10;
 constexpr size_t room_for_large_bodies = 4 * http::max_body_size;
 constexpr size_t room_for_long_heads = http::max_body_size;
 
-/// So that the members of one network leave room for the others, and a member or an address their owner.
+/// So that the members of one network leave room for the others.
 constexpr size_t room_per_network = room_for_large_bodies / 4 * 3;
+/// Beside the room above, for each network's owners alone, so that no member of any network keeps them out.
+constexpr size_t room_for_owners = http::max_body_size;
 constexpr size_t room_per_person = http::max_body_size;
 /// Several people may share one address, but not take all the room between them.
 constexpr size_t large_bodies_per_address = 2;
@@ -89,14 +91,32 @@ Response bad_request(const Error& error) {
   return not_found();
 }
 
-/// A person's devices share one part of the room, from wherever each of them sends.
-std::string person_of(const NodeCore& node, const NetworkId& network, const PublicKey& key) {
-  if (const auto net = node.nets.find(network); net != node.nets.end() && net->second.core.state()) {
-    const auto& devices = net->second.core.state()->devices;
-    if (const auto device = devices.find(key); device != devices.end())
-      return fmt::format("{} user {}", network.to_hex(), device->second.user.to_hex());
+/// Who sends a large sync, as the room for bodies counts them.
+struct Uploader {
+  /// A person's devices share one part of the room, from wherever each of them sends.
+  std::string person;
+  /// The root, an admin, or a device of the person whom an admin put in without an invite, as a network's
+  /// creator enters it: the owner's app signs with that device's key.
+  bool owner = false;
+};
+
+Uploader uploader_of(const NodeCore& node, const NetworkId& network, const PublicKey& key) {
+  Uploader uploader{fmt::format("{} key {}", network.to_hex(), key.to_base64())};
+  const auto net = node.nets.find(network);
+  if (net == node.nets.end() || !net->second.core.state()) return uploader;
+  const netstate::State& state = *net->second.core.state();
+  const auto device = state.devices.find(key);
+  if (device == state.devices.end()) {
+    const netstate::Role role = state.authority(key);
+    uploader.owner = role == netstate::Role::root || role == netstate::Role::admin;
+    return uploader;
   }
-  return fmt::format("{} key {}", network.to_hex(), key.to_base64());
+  const netstate::UserId& user = device->second.user;
+  uploader.person = fmt::format("{} user {}", network.to_hex(), user.to_hex());
+  // A person's id is the hash of the change that brought them in.
+  const netstate::Change* entry = net->second.core.log().find(Hash{{user.bytes}});
+  uploader.owner = entry && entry->as<netstate::AddDevice>();
+  return uploader;
 }
 
 bool claim_room(Gauge::Claim& room, size_t size, size_t limit) {
@@ -123,6 +143,8 @@ struct Server::Room {
   Gauge::Claim head;
   std::optional<Holders::Claim> person;
   std::optional<Holders::Claim> network;
+  /// In the owners' room of the network, in place of `network` and `body`.
+  std::optional<Holders::Claim> owners;
   std::optional<Holders::Claim> address;
   /// The client's part of the room for long heads.
   std::optional<Holders::Claim> long_head;
@@ -136,6 +158,7 @@ struct Server::Room {
     head.set(0);
     person.reset();
     network.reset();
+    owners.reset();
     address.reset();
     long_head.reset();
     admitted.reset();
@@ -206,6 +229,7 @@ Server::Server(Shared& shared)
       requests_(handling_threads),
       people_(room_per_person),
       networks_(room_per_network),
+      owners_(room_for_owners),
       addresses_(large_bodies_per_address),
       long_heads_(long_heads_per_address) {}
 
@@ -226,7 +250,8 @@ Task<std::optional<Response>> Server::admit(TcpStream& connection, http::Message
     Room::hold(room.network, networks_.claim(share, size));
   }
   Room::hold(room.address, addresses_.claim(client));
-  if (!room.person || !room.network || !room.address || !claim_room(room.body, size, room_for_large_bodies))
+  if (!room.person || !room.address) co_return Response::text(503, busy);
+  if (!room.owners && (!room.network || !claim_room(room.body, size, room_for_large_bodies)))
     co_return Response::text(503, busy);
   room.head.set(0);
   room.long_head.reset();
@@ -262,10 +287,12 @@ Task<std::optional<Response>> Server::admit_upload(TcpStream& connection, http::
   if (auto refused = shared_.read(
           [&](const NodeCore& node) { return node.refuses_upload(network, *credentials, unix_now()); }))
     co_return refused;
-  const std::string person =
-      shared_.read([&](const NodeCore& node) { return person_of(node, network, credentials->key); });
-  Room::hold(room.person, people_.claim(person, size));
-  Room::hold(room.network, networks_.claim(network.to_hex(), size));
+  const Uploader uploader =
+      shared_.read([&](const NodeCore& node) { return uploader_of(node, network, credentials->key); });
+  Room::hold(room.person, people_.claim(uploader.person, size));
+  // Owners take their own room first; once another owner's body fills it, they share the members' room.
+  if (uploader.owner) Room::hold(room.owners, owners_.claim(network.to_hex(), size));
+  if (!room.owners) Room::hold(room.network, networks_.claim(network.to_hex(), size));
   co_return std::nullopt;
 }
 

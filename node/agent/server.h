@@ -13,7 +13,8 @@ namespace klv::agent {
 /// itself proves before its body: the signed head of a sync whose key may upload, or the path of an open
 /// share. Strangers, guests and the crowds that they may send therefore cannot take the room that members
 /// need; neither one person, whatever devices and addresses they use, nor one client's address, nor one
-/// network can take it all either; and a large body that falls behind a least rate is cut.
+/// network can take it all either; each network's owners have a room of their own besides, which the members
+/// of no network can take; and a large body that falls behind a least rate is cut.
 class Server {
  public:
   explicit Server(Shared& shared);
@@ -42,6 +43,8 @@ class Server {
   Holders people_;
   /// Bytes of large bodies to each network, or through each share.
   Holders networks_;
+  /// Bytes of large bodies of each network's owners, which only they take.
+  Holders owners_;
   /// Large bodies from each client's address.
   Holders addresses_;
   /// Bytes of long heads from each client's address.
