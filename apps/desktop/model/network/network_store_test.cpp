@@ -154,7 +154,8 @@ TEST_F(Store, NeverTakesALockedKeychainForAnEmptyOne) {
   EXPECT_EQ(summary().name, "Home");
   EXPECT_FALSE(serving);
 
-  const std::string locked = "Couldn't use the keychain: the keychain is locked";
+  const std::string locked =
+      "Couldn't use the keychain: it is locked. Unlock it in your desktop, and Kalvoren goes on.";
   EXPECT_FALSE(waitFor(net->requestAdmin()));
   EXPECT_EQ(error(), locked);
   const NetworkHub::Store adding = hub->adding;
