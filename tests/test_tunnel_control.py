@@ -218,7 +218,10 @@ def test_a_failed_start_shows_the_extensions_reason(laptop, app):
     app.call("tunnel.config", text=without_tls, name="by hand")
     app.call("tunnel.transport", kind="tls")
     app.call("tunnel.connect")
-    app.tunnel(status="disconnected", error="TLS needs TlsEndpoint, TlsServerName and TlsPin in the config")
+    app.tunnel(
+        status="disconnected",
+        error="This server's config has nothing for the Disguised mode. Choose Fast, or install the server again.",
+    )
 
 
 def test_a_silenced_node_is_reported_and_reported_back(home, laptop, app):
