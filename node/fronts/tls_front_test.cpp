@@ -67,14 +67,27 @@ class TlsFrontTest : public ::testing::Test {
     return stream;
   }
 
-  /// Each record must be one whole frame.
-  static Bytes read_payload(TlsClient& client) {
-    Bytes record = client.read_record();
-    if (record.size() < 2 || load_be<uint16_t>(record.data()) != record.size() - 2) {
-      throw std::runtime_error("a record that is not one frame");
+  /// What the front sends a client, frame by frame however its records cut them: chaff is empty.
+  class Payloads {
+   public:
+    explicit Payloads(TlsClient& client) : client_(client) {}
+
+    Bytes next() {
+      while (true) {
+        if (const auto body = must(frames_.next())) {
+          return copy_of(must(shape::decode(*body)).value_or(MutableByteView()));
+        }
+        record_ = client_.read_record();
+        if (record_.empty()) throw std::runtime_error("the front closed the tunnel");
+        frames_.feed(record_);
+      }
     }
-    return copy_of(must(shape::decode(MutableByteView(record).subspan(2))).value_or(MutableByteView()));
-  }
+
+   private:
+    TlsClient& client_;
+    Bytes record_;
+    frame_codec::Reader frames_;
+  };
 
   const TempFolder folder;
   const Hash pin = must(node::write_self_signed("node.example", folder.path()));
@@ -101,7 +114,8 @@ TEST_F(TlsFrontTest, ATunnelLosesNothingWhereverItsRecordsAreCut) {
     ASSERT_EQ(wireguard.receive(messages.size()), messages) << cut;
 
     wireguard.send(messages, wireguard.sender());
-    for (const Bytes& message : messages) ASSERT_EQ(read_payload(client), message);
+    Payloads payloads(client);
+    for (const Bytes& message : messages) ASSERT_EQ(payloads.next(), message);
   }
 }
 
@@ -113,7 +127,8 @@ TEST_F(TlsFrontTest, AClientThatDoesNotReadHoldsUpNeitherItsOwnSendingNorTheStre
     ASSERT_EQ(wireguard.receive()[0], Bytes{round});
     wireguard.send(std::vector(40, Bytes(1400, round)), wireguard.sender());
   }
-  for (int i = 0; i < 400; ++i) ASSERT_EQ(read_payload(client), Bytes(1400, i / 40));
+  Payloads payloads(client);
+  for (int i = 0; i < 400; ++i) ASSERT_EQ(payloads.next(), Bytes(1400, i / 40));
 }
 
 TEST_F(TlsFrontTest, ABadFrameEndsTheTunnelAfterThoseBeforeIt) {
@@ -141,8 +156,9 @@ TEST_F(TlsFrontTest, ChaffFillsSilenceAndKeepsATunnelAlive) {
   constexpr auto silence = 2s;
   start({.client_silence = silence, .min_chaff_pause = 10ms, .max_chaff_pause = 20ms});
   TlsClient talking = open_tunnel(), silent = open_tunnel();
+  Payloads from_node(talking);
   for (const node::Instant end = node::after(silence + 500ms); node::Clock::now() < end;) {
-    ASSERT_EQ(read_payload(talking), Bytes());
+    ASSERT_EQ(from_node.next(), Bytes());
     talking.write(frames({{}}));
   }
   EXPECT_NE(silent.read_to_end(), "");

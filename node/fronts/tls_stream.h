@@ -27,8 +27,8 @@ class TlsStream {
   /// Decrypts what has been pulled. Nothing when that is used up, and none after the close notification.
   Result<std::optional<size_t>> try_read(MutableByteView into);
 
-  /// Makes a record of its own for `bytes`, to leave with the next `flush`. OpenSSL keeps its buffer from one
-  /// record to the next only if `more_follow`.
+  /// Seals `bytes` in records of their own, as few as TLS allows, to leave with the next `flush`. OpenSSL
+  /// keeps its buffer until the next call only if `more_follow`.
   Result<> queue(ByteView bytes, bool more_follow = false);
   /// Makes room for records of that many bytes in all.
   void reserve(size_t size) { unsent_.reserve(size); }

@@ -11,8 +11,10 @@ namespace {
 using namespace node;
 using namespace transport;
 
-/// What padding and a TLS record add to a full-sized message at most; small ones may make the buffer grow.
-constexpr size_t record_overhead = 288;
+/// What its frame adds to a full-sized message at most; small ones may make the buffer grow.
+constexpr size_t frame_overhead = frame_codec::header_size + shape::header_size + 255;
+/// What TLS adds to each record of at most 16 KiB.
+constexpr size_t record_overhead = 32;
 
 /// Left alone, the two sockets would queue megabytes for a slow client, and every packet would wait behind
 /// them.
@@ -78,7 +80,7 @@ class Tunnel {
     while (true) {
       const Result<> ready = co_await from_wg_.readable(after(draw_chaff_pause()));
       if (!ready && !ready.error().is(std::errc::timed_out)) co_return ready;
-      KLV_CO_TRY(ready ? queue_waiting_messages() : queue_frame({}));
+      KLV_CO_TRY(ready ? queue_waiting_messages() : queue_chaff());
       KLV_CO_TRY(co_await client_.flush(never));
     }
   }
@@ -88,21 +90,30 @@ class Tunnel {
         scratch_.random.between(limits_.min_chaff_pause.count(), limits_.max_chaff_pause.count()));
   }
 
+  /// The frames of one batch share their records, as each record costs as much to seal as a few frames do.
+  /// Only what has already come is put together, so no datagram waits for a later one.
   Result<> queue_waiting_messages() {
     const auto messages = KLV_TRY(scratch_.batch.receive(upstream_));
     size_t size = 0;
-    for (const auto& message : messages) size += message.bytes.size() + record_overhead;
-    client_.reserve(size);
-    for (const auto& message : messages) KLV_TRY(queue_frame(message.bytes, &message != &messages.back()));
-    return {};
+    for (const auto& message : messages) size += message.bytes.size() + frame_overhead;
+    client_.reserve(size + size / 16384 * record_overhead + record_overhead);
+
+    const MutableByteView room = scratch_.staging;
+    size_t used = 0;
+    for (const auto& message : messages) {
+      const ByteView payload = message.bytes;
+      if (payload.size() > shape::max_payload) return fail("no frame can carry {} bytes", payload.size());
+      if (used + frame_codec::max_frame > room.size())
+        KLV_TRY(client_.queue(room.first(std::exchange(used, 0)), true));
+      std::ranges::copy(payload, room.begin() + used + shape::payload_offset);
+      used += shape::frame_in_place(room.subspan(used), payload.size(), scratch_.random);
+    }
+    return used > 0 ? client_.queue(room.first(used)) : Result<>();
   }
 
-  Result<> queue_frame(ByteView payload, bool more_follow = false) {
-    if (payload.size() > shape::max_payload) return fail("no frame can carry {} bytes", payload.size());
+  Result<> queue_chaff() {
     const MutableByteView room = scratch_.staging;
-    std::ranges::copy(payload, room.begin() + shape::payload_offset);
-    return client_.queue(room.first(shape::frame_in_place(room, payload.size(), scratch_.random)),
-                         more_follow);
+    return client_.queue(room.first(shape::frame_in_place(room, 0, scratch_.random)));
   }
 
   TlsStream& client_;
