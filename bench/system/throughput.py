@@ -9,7 +9,7 @@ from .probes import DIRECTIONS, Pings, Stream, cpu_used, peak_megabytes
 from .run import BASELINE, EVERYONE, OURS, Samples, print_table
 
 _SECONDS = 2
-_TIMES_THE_BASELINE = {"our part, UDP": 7, "our part, TLS": 4, "as installed, UDP": 1, "as installed, TLS": 1}
+_TIMES_THE_BASELINE = {"our part, UDP": 7, "our part, TLS": 10, "as installed, UDP": 1, "as installed, TLS": 1}
 _SHOWN = ("client", "fronts", "server")
 
 
@@ -78,7 +78,7 @@ def _judge(run, samples):
     for direction in DIRECTIONS:
         figure = f"our part, UDP, {direction}: the extension's CPU per GB against wireguard-go's"
         run.at_most(figure, _ratio(samples, "our part, UDP", "client", direction), 0.15, "×")
-    for name in ("as installed, UDP", "as installed, TLS"):
+    for name in ("as installed, UDP", "as installed, TLS", "our part, UDP", "our part, TLS"):
         run.at_most(f"{name}: idle round trip against wireguard-go", _ratio(samples, name, "idle"), 1, "×")
     peak = max(peak_megabytes(run.contender(name).processes["client"]) for name in OURS)
     run.at_most("the provider's peak memory under load", peak, 30, " MB")
