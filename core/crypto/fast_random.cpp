@@ -1,9 +1,10 @@
 #include "core/crypto/fast_random.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
-#include <sodium.h>
+#include <openssl/evp.h>
 
 #include "core/crypto/random.h"
 
@@ -27,7 +28,11 @@ struct Words {
 
 }  // namespace
 
-FastRandom::FastRandom() { random_bytes(key_.bytes); }
+FastRandom::FastRandom() : context_(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free) {
+  static const EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CTR", nullptr);
+  if (!context_ || !EVP_EncryptInit_ex2(context_.get(), cipher, nullptr, nullptr, nullptr)) std::abort();
+  random_bytes(key_.bytes);
+}
 
 void FastRandom::fill(MutableByteView out) {
   while (!out.empty()) {
@@ -45,9 +50,13 @@ uint64_t FastRandom::between(uint64_t low, uint64_t high) {
 }
 
 void FastRandom::refill() {
-  // A key is used once, so the nonce need not change.
-  constexpr std::array<uint8_t, crypto_stream_chacha20_NONCEBYTES> nonce{};
-  crypto_stream_chacha20(buffer_.data(), buffer_.size(), nonce.data(), key_.bytes.data());
+  // A key is used once, so the counter may start from zero each time.
+  constexpr std::array<uint8_t, 16> counter{};
+  buffer_.fill(0);
+  int written = 0;
+  if (!EVP_EncryptInit_ex2(context_.get(), nullptr, key_.bytes.data(), counter.data(), nullptr) ||
+      !EVP_EncryptUpdate(context_.get(), buffer_.data(), &written, buffer_.data(), buffer_.size()))
+    std::abort();
   used_ = 0;
   fill(key_.bytes);
 }

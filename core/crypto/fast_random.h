@@ -1,13 +1,19 @@
 #pragma once
 
+#include <memory>
+
 #include "core/base/bytes.h"
 #include "core/crypto/secret.h"
 
+struct evp_cipher_ctx_st;
+
 namespace klv {
 
-/// Random bytes for every packet, without a system call: a ChaCha20 stream that the kernel seeded, and whose
-/// key is replaced with each refill. For padding and junk, which stay in its buffer after use; keys come from
-/// `random_bytes`. One belongs to one thread at a time.
+/// Random bytes for every packet, without a system call: an AES-256-CTR stream that the kernel seeded, and
+/// whose key is replaced with each refill. AES has instructions of its own, which make this several times
+/// faster than a stream cipher in software, and padding is much of what a busy tunnel sends. For padding and
+/// junk, which stay in its buffer after use; keys come from `random_bytes`. One belongs to one thread at a
+/// time.
 class FastRandom {
  public:
   FastRandom();
@@ -23,6 +29,7 @@ class FastRandom {
   void refill();
 
   Secret<32> key_;
+  std::unique_ptr<evp_cipher_ctx_st, void (*)(evp_cipher_ctx_st*)> context_;
   std::array<uint8_t, 4096> buffer_;
   size_t used_ = buffer_.size();
 };

@@ -20,8 +20,7 @@ StreamCarrier::StreamCarrier(const obfs::Params& params, StreamSink sink, Inlet 
       inlet_(std::move(inlet)),
       log_(std::move(log)),
       tunnel_(tunnel),
-      outgoing_(max_chunk),
-      incoming_(max_chunk) {}
+      outgoing_(max_chunk) {}
 
 StreamId StreamCarrier::open() {
   const std::lock_guard lock(latest_mutex_);
@@ -55,8 +54,7 @@ void StreamCarrier::input(StreamId stream, ByteView bytes) {
   const Uptime now = wireguard::Moment::now().uptime;
   while (!bytes.empty() && note_input(stream, now)) {
     if (std::exchange(reading_, stream) != stream) reader_ = {};
-    const MutableByteView chunk(incoming_.data(), std::min(bytes.size(), max_chunk));
-    std::ranges::copy(bytes.first(chunk.size()), chunk.begin());
+    const ByteView chunk = bytes.first(std::min(bytes.size(), max_chunk));
     bytes = bytes.subspan(chunk.size());
 
     const auto unframed = unframe(chunk);
@@ -68,7 +66,7 @@ void StreamCarrier::input(StreamId stream, ByteView bytes) {
   }
 }
 
-Result<> StreamCarrier::unframe(MutableByteView chunk) {
+Result<> StreamCarrier::unframe(ByteView chunk) {
   messages_.clear();
   reader_.feed(chunk);
   while (const auto body = KLV_TRY(reader_.next())) {

@@ -42,7 +42,7 @@ class StreamCarrier final : public Carrier {
 
   Latest latest();
   bool note_input(StreamId stream, Uptime now);
-  Result<> unframe(MutableByteView chunk);
+  Result<> unframe(ByteView chunk);
   void flush();
 
   const transport::Token token_;
@@ -67,7 +67,6 @@ class StreamCarrier final : public Carrier {
   std::mutex input_mutex_;
   StreamId reading_ = 0;
   transport::frame_codec::Reader reader_;
-  Bytes incoming_;
   std::vector<ByteView> messages_;
 };
 

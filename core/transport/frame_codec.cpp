@@ -29,7 +29,7 @@ Result<> write(Bytes& stream, ByteView body) {
   return {};
 }
 
-Result<std::optional<MutableByteView>> Reader::next() {
+Result<std::optional<ByteView>> Reader::next() {
   if (partial_.empty()) {
     const size_t size = KLV_TRY(size_needed(chunk_));
     if (size <= chunk_.size()) {
@@ -42,7 +42,7 @@ Result<std::optional<MutableByteView>> Reader::next() {
   if (partial_.size() < size) return std::nullopt;
   joined_.swap(partial_);
   partial_.clear();
-  return MutableByteView(joined_).subspan(header_size);
+  return ByteView(joined_).subspan(header_size);
 }
 
 Result<> Reader::finish() const {

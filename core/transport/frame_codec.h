@@ -20,11 +20,11 @@ Result<> write(Bytes& stream, ByteView body);
 class Reader {
  public:
   /// Gives it the stream's next bytes, once `next` has used up the last ones. The chunk is not copied.
-  void feed(MutableByteView chunk) { chunk_ = chunk; }
+  void feed(ByteView chunk) { chunk_ = chunk; }
 
   /// The next body, or nothing when more bytes are needed. All the bodies of one chunk stay valid until the
   /// next `feed`, so that they can be handled as a batch. A failure is the end of the stream.
-  Result<std::optional<MutableByteView>> next();
+  Result<std::optional<ByteView>> next();
 
   /// To be asked when the stream has ended: fails if it did so inside a frame.
   Result<> finish() const;
@@ -32,7 +32,7 @@ class Reader {
  private:
   void top_up(size_t size);
 
-  MutableByteView chunk_;
+  ByteView chunk_;
   /// The beginning of a frame that the last chunk cut off.
   Bytes partial_;
   /// The latest frame that was put together from several chunks.

@@ -27,12 +27,12 @@ void surround_payload(MutableByteView body, size_t payload_size, FastRandom& ran
 
 Bytes encode(ByteView payload, FastRandom& random) {
   Bytes body(draw_body_size(payload.size(), random));
-  std::ranges::copy(payload, body.begin() + header_size);
+  if (!payload.empty()) std::memcpy(body.data() + header_size, payload.data(), payload.size());
   surround_payload(body, payload.size(), random);
   return body;
 }
 
-Result<std::optional<MutableByteView>> decode(MutableByteView body) {
+Result<std::optional<ByteView>> decode(ByteView body) {
   if (body.size() < header_size) return fail("bad frame");
   const size_t size = load_be<uint16_t>(body.data());
   if (size > body.size() - header_size) return fail("bad frame");

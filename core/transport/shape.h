@@ -19,7 +19,7 @@ inline constexpr size_t payload_offset = frame_codec::header_size + header_size;
 Bytes encode(ByteView payload, FastRandom& random);
 
 /// The payload, or nothing for chaff.
-Result<std::optional<MutableByteView>> decode(MutableByteView body);
+Result<std::optional<ByteView>> decode(ByteView body);
 
 /// Builds a whole frame around the payload that already stands at `payload_offset` of `room`, and gives the
 /// frame's size. The payload has at most `max_payload` bytes, and `room` at least `frame_codec::max_frame`.

@@ -105,7 +105,7 @@ class Tunnel {
       if (payload.size() > shape::max_payload) return fail("no frame can carry {} bytes", payload.size());
       if (used + frame_codec::max_frame > room.size())
         KLV_TRY(client_.queue(room.first(std::exchange(used, 0)), true));
-      std::ranges::copy(payload, room.begin() + used + shape::payload_offset);
+      std::memcpy(room.data() + used + shape::payload_offset, payload.data(), payload.size());
       used += shape::frame_in_place(room.subspan(used), payload.size(), scratch_.random);
     }
     return used > 0 ? client_.queue(room.first(used)) : Result<>();

@@ -26,7 +26,7 @@ void Segmenter::addWhole(const OffloadHeader& header, ByteView packet) {
   if (needsChecksum && field + sizeof(uint16_t) > packet.size()) return;
 
   uint8_t* copy = reserve(packet.size());
-  std::ranges::copy(packet, copy);
+  std::memcpy(copy, packet.data(), packet.size());
   if (!needsChecksum) return;
   // To UDP a zero means "none", so it is written in its other form.
   const uint16_t checksum = Checksum().add(packet.subspan(header.checksumStart)).complement();
