@@ -59,7 +59,7 @@ TEST(Shape, PaddingFillsItsBandOfSizes) {
     EXPECT_EQ(std::ranges::max(sizes), most);
 
     Bytes body = shape::encode(payload, random);
-    EXPECT_EQ(copy_of(must(shape::decode(body)).value_or(MutableByteView())), payload);
+    EXPECT_EQ(copy_of(must(shape::decode(body)).value_or(ByteView())), payload);
   }
 }
 

@@ -75,7 +75,7 @@ class TlsFrontTest : public ::testing::Test {
     Bytes next() {
       while (true) {
         if (const auto body = must(frames_.next())) {
-          return copy_of(must(shape::decode(*body)).value_or(MutableByteView()));
+          return copy_of(must(shape::decode(*body)).value_or(ByteView()));
         }
         record_ = client_.read_record();
         if (record_.empty()) throw std::runtime_error("the front closed the tunnel");
