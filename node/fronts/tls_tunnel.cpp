@@ -15,6 +15,8 @@ using namespace transport;
 constexpr size_t frame_overhead = frame_codec::header_size + shape::header_size + 255;
 /// What TLS adds to each record of at most 16 KiB.
 constexpr size_t record_overhead = 32;
+/// Frames are put together a record's worth at a time, so that TLS finds them in the nearest cache.
+constexpr size_t record_room = 16384;
 
 /// Left alone, the two sockets would queue megabytes for a slow client, and every packet would wait behind
 /// them.
@@ -98,7 +100,7 @@ class Tunnel {
     for (const auto& message : messages) size += message.bytes.size() + frame_overhead;
     client_.reserve(size + size / 16384 * record_overhead + record_overhead);
 
-    const MutableByteView room = scratch_.staging;
+    const MutableByteView room = MutableByteView(scratch_.staging).first(record_room);
     size_t used = 0;
     for (const auto& message : messages) {
       const ByteView payload = message.bytes;
