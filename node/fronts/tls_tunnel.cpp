@@ -98,7 +98,9 @@ class Tunnel {
     const auto messages = KLV_TRY(scratch_.batch.receive(upstream_));
     size_t size = 0;
     for (const auto& message : messages) size += message.bytes.size() + frame_overhead;
-    client_.reserve(size + size / 16384 * record_overhead + record_overhead);
+    // A piece is sealed once another frame might not fit, so each record holds more than this.
+    const size_t least_record = record_room - frame_codec::max_frame;
+    client_.reserve(size + (size / least_record + 1) * record_overhead);
 
     const MutableByteView room = MutableByteView(scratch_.staging).first(record_room);
     size_t used = 0;
