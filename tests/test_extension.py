@@ -24,6 +24,15 @@ from lab.network import Network
 from lab.serving import UdpServer, serving
 
 both_transports = pytest.mark.parametrize("transport", ["udp", "tls"])
+UDP_FLOOD = """
+import socket, sys, time
+flood, end = socket.socket(socket.AF_INET, socket.SOCK_DGRAM), time.monotonic() + float(sys.argv[2])
+while time.monotonic() < end:
+    try:
+        flood.sendto(bytes(1200), (sys.argv[1], 9))
+    except OSError:
+        pass
+"""
 SOCKET_BUFFER_LIMITS = ("rmem_max", "wmem_max")
 
 ANNOUNCE_WAKING = """
@@ -160,6 +169,22 @@ def test_a_download_survives_a_switch_a_new_uplink_and_a_restart_of_the_fronts(l
     assert hashlib.sha256(received).hexdigest() == lab.site.sha256_of_bytes(size)
     assert device.state.status == "connected"
     assert laptop.pings(world.cafe.gateway, timeout=10)
+
+
+def test_over_tls_a_flood_on_a_slow_uplink_leaves_an_upload_whole_and_the_tunnel_moving(lab, world, laptop, device):
+    # The flood fills the kernel's buffers and then the provider's own, so that its sender waits for room.
+    size = 4_000_000
+    laptop.run("tc qdisc add dev eth0 root tbf rate 40mbit burst 32k latency 20ms")
+    laptop.run(f"head -c {size} /dev/urandom > /run/upload")
+    device.connect(world.config, "tls")
+    flood = laptop.spawn("python3", "-c", UDP_FLOOD, lab.site.address, "3")
+    upload = ["curl", "-fsS", "--max-time", "30", "--data-binary", "@/run/upload", lab.site.url]
+    curl = laptop.spawn(*upload, stdout=subprocess.PIPE)
+    assert curl.popen.stdout.read().decode().strip() == laptop.output("sha256sum /run/upload").split()[0]
+    assert curl.wait() == 0
+    flood.wait()
+    assert laptop.pings(lab.site.address, timeout=10)
+    assert device.state.status == "connected"
 
 
 def test_a_reload_moves_the_address_and_a_bad_one_changes_nothing(lab, world, laptop, device):
