@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/prctl.h>
 
 #include "core/base/overloaded.h"
@@ -120,6 +121,8 @@ class HostedSystem final : public ProviderSystem {
 }  // namespace
 
 Result<> runProvider(const ProviderFactory& makeProvider) {
+  // Its threads hardly allocate once it runs, so memory that each would keep apart for itself is wasted.
+  ::mallopt(M_ARENA_MAX, 1);
   if (::fcntl(provider_fd::tun, F_GETFD) < 0) return fail("only the host starts a provider");
   std::signal(SIGPIPE, SIG_IGN);
   ::prctl(PR_SET_NAME, "klv-provider");

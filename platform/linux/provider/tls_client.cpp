@@ -7,6 +7,9 @@ namespace klv::platform {
 namespace {
 
 constexpr size_t ampleBacklog = 128 << 10;
+/// Sending this much takes longer than waking the loop's thread to do it while the sender seals what comes
+/// next.
+constexpr size_t largeBacklog = 32 << 10;
 
 std::string withoutBrackets(const std::string& host) {
   return host.starts_with('[') && host.ends_with(']') ? host.substr(1, host.size() - 2) : host;
@@ -49,7 +52,7 @@ void TlsClient::attemptFailed(const Error& reason) {
 }
 
 Result<> TlsClient::open(const std::string& address) {
-  const std::scoped_lock lock(mutex_);
+  const std::scoped_lock lock(mutex_, sending_);
   socket_ = KLV_TRY(beginTcpConnection(address, parameters_.port, parameters_.keepAliveIdle));
   session_ = KLV_TRY(TlsSession::begin(parameters_, socket_.get()));
   watch_.emplace(loop_, socket_.get(), weakly(&TlsClient::serve));
@@ -58,12 +61,12 @@ Result<> TlsClient::open(const std::string& address) {
 }
 
 void TlsClient::close() {
-  const std::scoped_lock lock(mutex_);
+  const std::scoped_lock lock(mutex_, sending_);
   watch_.reset();
   session_.reset();
   socket_.reset();
   backlog_ = 0;
-  roomMade_.notify_all();
+  roomMaybeMade();
 }
 
 void TlsClient::cancel() {
@@ -84,7 +87,7 @@ void TlsClient::serve() {
 
 void TlsClient::shakeHands() {
   const auto complete = [&] -> Result<bool> {
-    const std::scoped_lock lock(mutex_);
+    const std::scoped_lock lock(mutex_, sending_);
     const auto shaken = session_->shakeHands();
     const auto flushed = flush();
     return shaken && !flushed ? fail(flushed.error()) : shaken;
@@ -99,8 +102,11 @@ void TlsClient::receive() {
   const auto [size, isEnd, error, owesAnswer] = session_->read(received_);
   Result<> flushed;
   if (owesAnswer || backlog_ > 0) {
-    const std::scoped_lock lock(mutex_);
-    flushed = flush();
+    // A sender that found the lock taken has left its records to whoever holds it.
+    do {
+      const std::scoped_lock lock(sending_);
+      flushed = flush();
+    } while (flushed && session_->hasUntaken());
   }
 
   if (size > 0) observer_->received(ByteView(received_).first(size));
@@ -117,22 +123,46 @@ void TlsClient::send(ByteView bytes) {
   const std::scoped_lock lock(mutex_);
   if (!session_) return;
   auto sent = session_->write(bytes);
-  if (sent) sent = flush();
+  if (sent) sent = passOn();
   if (!sent) loop_.async(weakly(&TlsClient::end, &TlsObserver::sendFailed, sent.error()));
+}
+
+Result<> TlsClient::passOn() {
+  // While the loop's thread sends, it takes these records too before it lets go, unless they are too many to
+  // keep: then the sender waits its turn, as it holds up the cipher's threads and so the reading of packets.
+  const size_t backlog = session_->backlog();
+  std::unique_lock sending(sending_, std::defer_lock);
+  if (backlog > ampleBacklog) {
+    sending.lock();
+  } else if (!sending.try_lock()) {
+    return {};
+  }
+  if (backlog < largeBacklog || backlog > ampleBacklog) return flush();
+  backlog_ = backlog;
+  watch_->wantWritable(true);
+  return {};
 }
 
 Result<> TlsClient::flush() {
   KLV_TRY(session_->flush());
   backlog_ = session_->backlog();
   watch_->wantWritable(backlog_ > 0);
-  if (backlog_ <= ampleBacklog) roomMade_.notify_all();
+  if (backlog_ <= ampleBacklog) roomMaybeMade();
   return {};
+}
+
+void TlsClient::roomMaybeMade() {
+  // A waiter has either seen the backlog or is waiting by the time this lock is free.
+  {
+    const std::scoped_lock lock(roomMutex_);
+  }
+  roomMade_.notify_all();
 }
 
 void TlsClient::waitForRoom() {
   const auto hasRoom = [&] { return backlog_ <= ampleBacklog; };
   if (hasRoom()) return;
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(roomMutex_);
   roomMade_.wait(lock, hasRoom);
 }
 

@@ -10,7 +10,8 @@
 
 namespace klv::platform {
 
-/// A `TlsConnection` that reads on an event loop and writes on the sender's own thread.
+/// A `TlsConnection` that reads on an event loop and seals on the sender's own thread. Light traffic leaves
+/// from there at once; a large backlog leaves from the loop's thread, while the sender seals what comes next.
 class TlsClient final : public TlsConnection, public std::enable_shared_from_this<TlsClient> {
  public:
   TlsClient(EventLoop& loop, TlsParameters parameters, TlsObserver& observer)
@@ -36,8 +37,11 @@ class TlsClient final : public TlsConnection, public std::enable_shared_from_thi
   void serve();
   void shakeHands();
   void receive();
-  /// Needs the lock.
+  /// Needs `mutex_`.
+  Result<> passOn();
+  /// Needs `sending_`.
   Result<> flush();
+  void roomMaybeMade();
   void end(void (TlsObserver::*report)(const Error&), const Error& reason);
 
   /// A call of `method` that is dropped once the connection is gone, and keeps it alive while it runs.
@@ -58,14 +62,17 @@ class TlsClient final : public TlsConnection, public std::enable_shared_from_thi
   /// What did not fit takes its turn behind the queue's other work.
   EventLoop::Timer resumed_{loop_};
 
-  /// Only the loop replaces these, under the lock. Writing and flushing need it; no report holds it.
+  /// Only the loop replaces these, under both locks. Writing needs the first, and flushing the second; no
+  /// report holds either.
   std::mutex mutex_;
-  std::condition_variable roomMade_;
+  std::mutex sending_;
   UniqueFd socket_;
   std::unique_ptr<TlsSession> session_;
   std::optional<EventLoop::Watch> watch_;
   /// The session's, for those who need the lock only if there is one.
   std::atomic<size_t> backlog_ = 0;
+  std::mutex roomMutex_;
+  std::condition_variable roomMade_;
 };
 
 }  // namespace klv::platform

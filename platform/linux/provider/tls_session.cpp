@@ -78,7 +78,9 @@ BIO* TlsSession::makeMemoryBio() {
       return static_cast<int>(size);
     });
     BIO_meth_set_write(method, [](BIO* bio, const char* data, int size) {
-      append(owner(bio)->sealed_, bytes_of({data, size_t(size)}));
+      TlsSession& session = *owner(bio);
+      append(session.sealed_, bytes_of({data, size_t(size)}));
+      session.sealedSize_ = session.sealed_.size();
       return size;
     });
     BIO_meth_set_ctrl(method, [](BIO* bio, int command, long, void*) -> long {
@@ -151,11 +153,15 @@ Result<> TlsSession::flush() {
     const std::scoped_lock lock(library_);
     outgoing_.empty() ? outgoing_.swap(sealed_) : append(outgoing_, sealed_);
     sealed_.clear();
+    // Counted as outgoing before they stop counting as sealed, so that the backlog never seems to shrink.
+    outgoingSize_ = outgoing_.size();
+    sealedSize_ = 0;
   }
   if (outgoing_.empty()) return {};
   const ssize_t count = ::send(socket_, outgoing_.data(), outgoing_.size(), MSG_NOSIGNAL);
   if (count < 0) return errno == EAGAIN ? Result<>() : fail_errno();
   outgoing_.erase(outgoing_.begin(), outgoing_.begin() + count);
+  outgoingSize_ = outgoing_.size();
   return {};
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "platform/linux/provider/brief_mutex.h"
 #include "platform/provider/tls_connection.h"
 
@@ -34,12 +36,21 @@ class TlsSession {
 
   /// Seals the bytes, for `flush`.
   Result<> write(ByteView bytes);
-  /// Sends what the socket takes.
+  /// Sends what the socket takes. One thread at a time.
   Result<> flush();
-  size_t backlog() const { return outgoing_.size(); }
+  /// What is sealed and not yet sent. From any thread.
+  size_t backlog() const { return sealedSize_ + outgoingSize_; }
+  /// Whether records are sealed that no `flush` has yet taken. From any thread.
+  bool hasUntaken() const { return sealedSize_ > 0; }
 
  private:
-  explicit TlsSession(int socket) : socket_(socket) {}
+  explicit TlsSession(int socket) : socket_(socket) {
+    // Room for the most that senders leave, so that neither buffer moves while the two are handed to and fro.
+    sealed_.reserve(roomForRecords);
+    outgoing_.reserve(roomForRecords);
+  }
+
+  static constexpr size_t roomForRecords = 256 << 10;
 
   bio_st* makeMemoryBio();
   Result<bool> pull();
@@ -51,14 +62,16 @@ class TlsSession {
   BriefMutex library_;
   ssl_st* ssl_ = nullptr;
   Bytes sealed_;
+  std::atomic<size_t> sealedSize_ = 0;
 
   // The reader's.
   Bytes inbox_ = Bytes(128 << 10);
   ByteView unread_;
   bool isAtEnd_ = false;
 
-  /// The writer's.
+  /// The flusher's.
   Bytes outgoing_;
+  std::atomic<size_t> outgoingSize_ = 0;
 };
 
 }  // namespace klv::platform
