@@ -8,7 +8,7 @@ namespace {
 
 constexpr size_t ampleBacklog = 128 << 10;
 /// Sending this much takes longer than waking the loop's thread to do it while the sender seals what comes
-/// next.
+/// next, unless that thread has as much to read.
 constexpr size_t largeBacklog = 32 << 10;
 
 std::string withoutBrackets(const std::string& host) {
@@ -100,6 +100,7 @@ void TlsClient::shakeHands() {
 
 void TlsClient::receive() {
   const auto [size, isEnd, error, owesAnswer] = session_->read(received_);
+  readsMuch_ = size >= largeBacklog;
   Result<> flushed;
   if (owesAnswer || backlog_ > 0) {
     // A sender that found the lock taken has left its records to whoever holds it.
@@ -129,15 +130,17 @@ void TlsClient::send(ByteView bytes) {
 
 Result<> TlsClient::passOn() {
   // While the loop's thread sends, it takes these records too before it lets go, unless they are too many to
-  // keep: then the sender waits its turn, as it holds up the cipher's threads and so the reading of packets.
+  // keep, or that thread has enough to do with what it reads: then the sender waits its turn and sends
+  // itself. Waiting holds up the cipher's threads, and so the reading of packets.
   const size_t backlog = session_->backlog();
+  const bool sendsItself = backlog > ampleBacklog || readsMuch_;
   std::unique_lock sending(sending_, std::defer_lock);
-  if (backlog > ampleBacklog) {
+  if (sendsItself) {
     sending.lock();
   } else if (!sending.try_lock()) {
     return {};
   }
-  if (backlog < largeBacklog || backlog > ampleBacklog) return flush();
+  if (sendsItself || backlog < largeBacklog) return flush();
   backlog_ = backlog;
   watch_->wantWritable(true);
   return {};

@@ -71,6 +71,8 @@ class TlsClient final : public TlsConnection, public std::enable_shared_from_thi
   std::optional<EventLoop::Watch> watch_;
   /// The session's, for those who need the lock only if there is one.
   std::atomic<size_t> backlog_ = 0;
+  /// Whether the loop's thread is busy with what it reads, and so had better leave sending to others.
+  std::atomic<bool> readsMuch_ = false;
   std::mutex roomMutex_;
   std::condition_variable roomMade_;
 };
