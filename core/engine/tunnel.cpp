@@ -16,6 +16,8 @@ using wireguard::Moment;
 
 constexpr auto tick_interval = 250ms;
 constexpr auto keep_open = 25s;
+/// A lone packet that is no larger may be waiting for an answer.
+constexpr size_t lone_size = 4 << 10;
 
 }  // namespace
 
@@ -59,6 +61,7 @@ Result<> Tunnel::attach_carrier(const config::TunnelConfig& config, Transport tr
   switch (transport) {
     case Transport::udp:
       carrier_ = std::make_unique<UdpCarrier>(config.peer.endpoint, params, inlet, host_.log);
+      reads_carrier_ = true;
       break;
     case Transport::host_stream: host_streams_ = attach_streams(host_.stream); break;
     case Transport::tls: {
@@ -86,7 +89,17 @@ void Tunnel::send(std::span<const ByteView> packets) {
     if (segment) bypass_.note_query(*segment);
   }
   if (!replies.empty()) host_.write(std::vector<ByteView>(replies.begin(), replies.end()));
-  if (!outgoing->empty()) pipeline_.send(*outgoing);
+  if (outgoing->empty()) return;
+  pipeline_.send(*outgoing);
+  if (outgoing->size() == 1 && outgoing->front().size() <= lone_size && reads_carrier_ &&
+      wakefulness_.asleep())
+    stay_awake();
+}
+
+void Tunnel::stay_awake() {
+  const auto now = AnswerWait::Clock::now();
+  const auto wait = answers_.sent(now);
+  if (wait.count() > 0 && wakefulness_.stay_awake_until(now + wait)) waker_.wake();
 }
 
 void Tunnel::send_to_dns_over_tcp(const Segment& segment, ByteView packet,
@@ -126,8 +139,13 @@ void Tunnel::run(std::stop_token stop) {
       tick();
       tick_at = now + tick_interval;
     }
-    const auto [woken, ready] = waker_.wait(tick_at - now, carrier_->fd(), POLLIN);
-    if (ready) carrier_->read();
+    const bool sleeps = wakefulness_.may_sleep(AnswerWait::Clock::now());
+    const auto [woken, ready] = waker_.wait(sleeps ? tick_at - now : Uptime(), carrier_->fd(), POLLIN);
+    wakefulness_.woke();
+    if (ready) {
+      if (answers_.received(AnswerWait::Clock::now())) wakefulness_.end();
+      carrier_->read();
+    }
     if (woken) tick_at = {};
   }
 }

@@ -3,6 +3,8 @@
 #include <memory>
 #include <thread>
 
+#include "core/base/answer_wait.h"
+#include "core/base/wakefulness.h"
 #include "core/config/tunnel_config.h"
 #include "core/engine/bypass_learner.h"
 #include "core/engine/name_answers.h"
@@ -54,6 +56,7 @@ class Tunnel {
                             std::vector<Bytes>& replies, std::vector<Bytes>& released);
   void transmit(wireguard::OutgoingBatch& batch);
   void deliver(std::span<const ByteView> packets);
+  void stay_awake();
 
   const Host host_;
   const Waker waker_;
@@ -70,6 +73,11 @@ class Tunnel {
 
   /// The tunnel thread's: the counters at the last tick.
   wireguard::Peer::Counters seen_;
+
+  /// Whether the tunnel thread reads the carrier, and so may stay awake for the answer to a lone packet.
+  bool reads_carrier_ = false;
+  AnswerWait answers_{std::chrono::milliseconds(1)};
+  Wakefulness wakefulness_;
 
   // Last, so that their threads have ended before anything else goes.
   Pipeline pipeline_;

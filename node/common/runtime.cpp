@@ -8,6 +8,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <sys/resource.h>
@@ -36,14 +37,31 @@ void lift_descriptor_limit() {
   ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-class Worker {
+/// A worker's loop polls its descriptors while work is queued, and this work queues itself again until then.
+struct StayingAwake {
+  asio::any_io_executor loop;
+  Instant until;
+  bool awake = false;
+
+  void keep_awake() {
+    awake = Clock::now() < until;
+    if (awake) asio::post(loop, [this] { keep_awake(); });
+  }
+};
+
+thread_local StayingAwake staying_awake;
+
+class WorkerThread {
  public:
-  Worker() {
+  WorkerThread() {
     // Asio would open its own descriptors at their first use, when there may be none left.
     const asio::posix::stream_descriptor first_use(loop_);
-    thread_ = std::jthread([this] { loop_.run(); });
+    thread_ = std::jthread([this] {
+      staying_awake.loop = loop_.get_executor();
+      loop_.run();
+    });
   }
-  ~Worker() { stop(); }
+  ~WorkerThread() { stop(); }
 
   void stop() {
     loop_.stop();
@@ -76,7 +94,7 @@ Task<> race(Task<Result<>> task, std::shared_ptr<FirstResult> first) {
 }  // namespace
 
 struct Runtime::Workers {
-  std::deque<Worker> all;
+  std::deque<WorkerThread> all;
   std::atomic<size_t> turn = 0;
 };
 
@@ -96,12 +114,17 @@ Runtime::Runtime(Runtime&&) noexcept = default;
 Runtime::~Runtime() {
   // All stop before any goes, since each may spawn onto the others.
   if (!workers_) return;
-  for (Worker& worker : workers_->all) worker.stop();
+  for (WorkerThread& worker : workers_->all) worker.stop();
 }
 
-void Runtime::spawn(Task<> task) {
-  Worker& worker = workers_->all[workers_->turn++ % workers_->all.size()];
-  asio::co_spawn(worker.executor(), std::move(task), report);
+Runtime::WorkerNumber Runtime::spawn(Task<> task) {
+  const auto number = static_cast<WorkerNumber>(workers_->turn++ % workers_->all.size());
+  asio::co_spawn(workers_->all[number].executor(), std::move(task), report);
+  return number;
+}
+
+void Runtime::keep_awake(WorkerNumber worker, Duration duration) {
+  asio::post(workers_->all.at(worker).executor(), [duration] { stay_awake_for(duration); });
 }
 
 Result<> Runtime::run_until_first(std::vector<Task<Result<>>> tasks) {
@@ -110,6 +133,14 @@ Result<> Runtime::run_until_first(std::vector<Task<Result<>>> tasks) {
   for (Task<Result<>>& task : tasks) spawn(race(std::move(task), first));
   return result.get();
 }
+
+void stay_awake_for(Duration duration) {
+  if (!staying_awake.loop) return;
+  staying_awake.until = std::max(staying_awake.until, Clock::now() + duration);
+  if (!staying_awake.awake) staying_awake.keep_awake();
+}
+
+void may_sleep() { staying_awake.until = {}; }
 
 Task<> sleep_for(Duration duration) {
   asio::steady_timer timer(co_await asio::this_coro::executor, duration);

@@ -20,8 +20,15 @@ class Runtime {
   /// Stops the workers, and drops the tasks that are left where they stand.
   ~Runtime();
 
-  /// Starts a task that nothing waits for, on the next worker in turn. Callable from any thread.
-  void spawn(Task<> task);
+  /// The number of a worker, small as many sessions keep one.
+  using WorkerNumber = uint32_t;
+
+  /// Starts a task that nothing waits for, on the next worker in turn, and gives that worker's number.
+  /// Callable from any thread.
+  WorkerNumber spawn(Task<> task);
+
+  /// Wakes the worker if it sleeps, and keeps it awake for this long. Callable from any thread.
+  void keep_awake(WorkerNumber worker, Duration duration);
 
   /// Spawns the tasks, and blocks until the first of them has ended. The others go on.
   template <class... Others>
@@ -40,5 +47,11 @@ class Runtime {
 
   std::unique_ptr<Workers> workers_;
 };
+
+/// For the calling worker: for this long, its loop keeps looking at its descriptors rather than sleeping, so
+/// that what comes finds it awake. Elsewhere it does nothing.
+void stay_awake_for(Duration duration);
+/// For the calling worker: it may sleep again.
+void may_sleep();
 
 }  // namespace klv::node

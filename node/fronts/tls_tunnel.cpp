@@ -2,7 +2,9 @@
 
 #include <netinet/tcp.h>
 
+#include "core/base/answer_wait.h"
 #include "core/transport/shape.h"
+#include "node/common/runtime.h"
 #include "node/fronts/scratch.h"
 
 namespace klv::tls_front {
@@ -17,6 +19,14 @@ constexpr size_t frame_overhead = frame_codec::header_size + shape::header_size 
 constexpr size_t record_overhead = 32;
 /// Frames are put together a record's worth at a time, so that TLS finds them in the nearest cache.
 constexpr size_t record_room = 16384;
+/// A few frames at most: what a lone packet, which may be waiting for its answer, comes in.
+constexpr size_t lone_size = 4 << 10;
+
+/// From WireGuard on this machine, for the worker's tunnels together, as they all wait for it alike.
+AnswerWait& answers_on_this_thread() {
+  thread_local AnswerWait answers(std::chrono::milliseconds(1));
+  return answers;
+}
 
 /// Left alone, the two sockets would queue megabytes for a slow client, and every packet would wait behind
 /// them.
@@ -63,7 +73,11 @@ class Tunnel {
     scratch_.outgoing.clear();
     const Result<size_t> frames = unwrap(bytes, scratch_.outgoing);
     KLV_TRY(upstream_.send(scratch_.outgoing));
-    if (KLV_TRY(frames) > 0) last_frame_ = Clock::now();
+    if (KLV_TRY(frames) == 0) return {};
+    last_frame_ = Clock::now();
+    if (bytes.size() <= lone_size) {
+      if (const auto wait = answers_.sent(last_frame_); wait.count() > 0) stay_awake_for(wait);
+    }
     return {};
   }
 
@@ -82,6 +96,7 @@ class Tunnel {
     while (true) {
       const Result<> ready = co_await from_wg_.readable(after(draw_chaff_pause()));
       if (!ready && !ready.error().is(std::errc::timed_out)) co_return ready;
+      if (ready && answers_.received(Clock::now())) may_sleep();
       KLV_CO_TRY(ready ? queue_waiting_messages() : queue_chaff());
       KLV_CO_TRY(co_await client_.flush(never));
     }
@@ -129,6 +144,7 @@ class Tunnel {
   frame_codec::Reader frames_;
   Instant last_frame_ = Clock::now();
   std::optional<Result<>> result_;
+  AnswerWait& answers_ = answers_on_this_thread();
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/answer_wait.h"
 #include "node/common/readiness.h"
 #include "node/fronts/scratch.h"
 #include "node/fronts/udp_sessions.h"
@@ -17,6 +18,9 @@ using transport::SocketAddress;
 using transport::UdpSocket;
 using Datagrams = std::span<const transport::ReceiveBatch::Datagram>;
 
+/// A lone message that is no larger may be waiting for an answer.
+constexpr size_t lone_size = 4 << 10;
+
 /// What the receive loop shares with the pumps.
 struct Front {
   Front(UdpSocket front_socket, Config front_config)
@@ -25,6 +29,9 @@ struct Front {
   const UdpSocket socket;
   const Config config;
   SessionTable sessions{config.upstream, config.limits};
+  /// From WireGuard on this machine, whatever the session, so that a lone message's answer finds the pump's
+  /// worker awake.
+  AnswerWait answers{std::chrono::milliseconds(1)};
 };
 
 /// Disguises messages for one client side by side, so that they leave in few system calls.
@@ -80,6 +87,7 @@ Task<> pump_back(std::shared_ptr<Front> front, SocketAddress client, std::shared
   while (true) {
     const Result<> ready = co_await upstream.readable(after(front->config.limits.udp_idle));
     if (ready) {
+      if (front->answers.received(Clock::now())) may_sleep();
       relay_to_client(*front, client, *session);
     } else if (front->sessions.expire(client, Clock::now())) {
       co_return;
@@ -120,8 +128,13 @@ void relay_to_wireguard(Runtime& runtime, const std::shared_ptr<Front>& front, D
   // A message that gets no session is dropped, and the next one asks again.
   for (std::span rest = messages; !rest.empty(); rest = rest.subspan(1)) {
     if (const auto admitted = front->sessions.admit(client, codec, Clock::now())) {
-      if (admitted->is_new) runtime.spawn(pump_back(front, client, admitted->session));
-      std::ignore = admitted->session->upstream.send(rest);
+      Session& session = *admitted->session;
+      if (admitted->is_new) session.pump = runtime.spawn(pump_back(front, client, admitted->session));
+      std::ignore = session.upstream.send(rest);
+      if (rest.size() == 1 && rest.front().size() <= lone_size) {
+        if (const auto wait = front->answers.sent(Clock::now()); wait.count() > 0)
+          runtime.keep_awake(session.pump, wait);
+      }
       return;
     }
   }

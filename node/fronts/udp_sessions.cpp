@@ -20,7 +20,7 @@ std::optional<SessionTable::Admitted> SessionTable::admit(const SocketAddress& c
   const std::lock_guard lock(mutex_);
   if (const auto found = sessions_.find(client); found != sessions_.end()) {
     found->second->last_seen = now;
-    found->second->codec.store(codec, std::memory_order_relaxed);
+    found->second->codec.store(static_cast<uint32_t>(codec), std::memory_order_relaxed);
     return Admitted{found->second, false};
   }
   if (sessions_.size() >= limits_.udp_sessions) {
@@ -32,7 +32,8 @@ std::optional<SessionTable::Admitted> SessionTable::admit(const SocketAddress& c
     if (may_warn(now)) logger.warn("cannot open upstream socket", {{"e", socket.error()}});
     return std::nullopt;
   }
-  const auto session = sessions_[client] = std::make_shared<Session>(std::move(*socket), codec, now);
+  const auto session = sessions_[client] =
+      std::make_shared<Session>(std::move(*socket), static_cast<uint32_t>(codec), 0, now);
   logger.debug("udp session", {{"sessions", sessions_.size()}});
   return Admitted{session, true};
 }

@@ -8,6 +8,7 @@
 #include "core/base/fixed_bytes.h"
 #include "core/transport/udp_socket.h"
 #include "node/common/log.h"
+#include "node/common/runtime.h"
 #include "node/fronts/limits.h"
 
 namespace klv::udp_front {
@@ -17,7 +18,9 @@ inline constexpr node::Logger logger("klv_node::udp_front");
 struct Session {
   transport::UdpSocket upstream;
   /// The parameter set that decoded the client's latest datagram, and so the one to answer with.
-  std::atomic<size_t> codec;
+  std::atomic<uint32_t> codec;
+  /// The worker that runs the pump, for the receive loop alone.
+  node::Runtime::WorkerNumber pump;
   /// Under the table's lock.
   std::chrono::steady_clock::time_point last_seen;
 };

@@ -49,7 +49,10 @@ EventLoop::EventLoop(UniqueFd poller, UniqueFd wakeUp)
 void EventLoop::run() {
   std::array<epoll_event, 16> events;
   while (!quitting_) {
-    const int count = ::epoll_wait(poller_.get(), events.data(), events.size(), millisecondsToSleep());
+    int timeout = millisecondsToSleep();
+    if (timeout != 0 && !wakefulness_.may_sleep(Clock::now())) timeout = 0;
+    const int count = ::epoll_wait(poller_.get(), events.data(), events.size(), timeout);
+    wakefulness_.woke();
     for (const epoll_event& event : std::span(events).first(std::max(count, 0))) {
       const auto found = handlers_.find(event.data.fd);
       if (found == handlers_.end()) continue;
@@ -58,6 +61,10 @@ void EventLoop::run() {
     }
     for (const auto now = Clock::now(); Work work = takeDue(now);) work();
   }
+}
+
+void EventLoop::stayAwakeFor(std::chrono::microseconds time) {
+  if (wakefulness_.stay_awake_until(Clock::now() + time)) ::eventfd_write(wakeUp_.get(), 1);
 }
 
 void EventLoop::quit() {

@@ -7,6 +7,7 @@
 
 #include "core/base/result.h"
 #include "core/base/unique_fd.h"
+#include "core/base/wakefulness.h"
 #include "platform/provider/serial_queue.h"
 
 namespace klv::platform {
@@ -52,6 +53,14 @@ class EventLoop final : public SerialQueue {
   /// From any thread. Work that was queued before still runs.
   void quit();
 
+  /// From any thread: whether the loop's thread sleeps until its descriptors or its work wake it.
+  bool isAsleep() const { return wakefulness_.asleep(); }
+  /// From any thread: for this long, the loop keeps looking at its descriptors rather than sleeping, so that
+  /// what comes finds it awake. It wakes the loop if it sleeps.
+  void stayAwakeFor(std::chrono::microseconds time);
+  /// From the loop's thread: it may sleep again.
+  void maySleep() { wakefulness_.end(); }
+
   void async(Work work) override { asyncAfter({}, std::move(work)); }
   void asyncAfter(std::chrono::milliseconds delay, Work work) override;
   void sync(Work work) override;
@@ -69,6 +78,7 @@ class EventLoop final : public SerialQueue {
   std::map<int, std::shared_ptr<std::function<void()>>> handlers_;
   Watch wakeUpWatch_;
   bool quitting_ = false;
+  Wakefulness wakefulness_;
 
   std::mutex mutex_;
   std::multimap<Clock::time_point, Work> queued_;

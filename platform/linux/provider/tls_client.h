@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 
+#include "core/base/answer_wait.h"
 #include "platform/linux/events/event_loop.h"
 #include "platform/linux/provider/lookup.h"
 #include "platform/linux/provider/tls_session.h"
@@ -75,6 +76,8 @@ class TlsClient final : public TlsConnection, public std::enable_shared_from_thi
   std::atomic<bool> readsMuch_ = false;
   std::mutex roomMutex_;
   std::condition_variable roomMade_;
+  /// Across the network, so waiting is worth it on a near network only.
+  AnswerWait answers_{std::chrono::milliseconds(1)};
 };
 
 }  // namespace klv::platform

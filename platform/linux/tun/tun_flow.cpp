@@ -12,6 +12,8 @@ namespace {
 
 /// A batch of this many bytes is worth its system calls, and leaves without waiting for more.
 constexpr size_t ampleBatch = 32 << 10;
+/// A lone packet that is no larger may be waiting for an answer from this machine.
+constexpr size_t loneSize = 4 << 10;
 
 iovec pieceOf(ByteView bytes) { return {const_cast<uint8_t*>(bytes.data()), bytes.size()}; }
 
@@ -25,21 +27,28 @@ void TunFlow::startReading(PacketSink sink) {
 }
 
 Result<> TunFlow::readUntil(const std::stop_token& stop, const PacketSink& sink) {
-  const UniqueFd stopped(::eventfd(0, EFD_CLOEXEC));
-  if (!stopped) return fail_errno("make an event");
-  const std::stop_callback wakeUp(stop, [&] { ::eventfd_write(stopped.get(), 1); });
-  std::array waitFor{pollfd{device_.get(), POLLIN}, pollfd{stopped.get(), POLLIN}};
+  if (!wakeUp_) {
+    errno = wakeUpError_;
+    return fail_errno("make an event");
+  }
+  const std::stop_callback wakeUp(stop, [&] { ::eventfd_write(wakeUp_.get(), 1); });
+  std::array waitFor{pollfd{device_.get(), POLLIN}, pollfd{wakeUp_.get(), POLLIN}};
 
   Segmenter segmenter(sink);
   Bytes frame(sizeof(OffloadHeader) + maxPacketSize);
   while (!stop.stop_requested()) {
     const ssize_t size = ::read(device_.get(), frame.data(), frame.size());
     if (size >= 0) {
+      if (answers_.received(AnswerWait::Clock::now())) wakefulness_.end();
       segmenter.add(ByteView(frame).first(std::min<size_t>(size, frame.size())));
       if (segmenter.bytesHeld() >= ampleBatch) segmenter.flush();
     } else if (errno == EAGAIN) {
       segmenter.flush();
-      ::poll(waitFor.data(), waitFor.size(), -1);
+      const bool sleeps = wakefulness_.may_sleep(AnswerWait::Clock::now());
+      ::poll(waitFor.data(), waitFor.size(), sleeps ? -1 : 0);
+      wakefulness_.woke();
+      eventfd_t count;
+      if (waitFor[1].revents) ::eventfd_read(wakeUp_.get(), &count);
     } else if (errno != EINTR) {
       return fail_errno("read the tunnel interface");
     }
@@ -47,7 +56,14 @@ Result<> TunFlow::readUntil(const std::stop_token& stop, const PacketSink& sink)
   return {};
 }
 
+void TunFlow::stayAwake() {
+  const auto now = AnswerWait::Clock::now();
+  const auto wait = answers_.sent(now);
+  if (wait.count() > 0 && wakefulness_.stay_awake_until(now + wait)) ::eventfd_write(wakeUp_.get(), 1);
+}
+
 void TunFlow::writePackets(PacketBatch batch) {
+  if (batch.count == 1 && batch.lengths[0] <= loneSize && wakefulness_.asleep()) stayAwake();
   std::array<iovec, 1 + CoalescedFrame::maxPackets> pieces;
   while (batch.count > 0) {
     const CoalescedFrame frame(batch);

@@ -2,8 +2,12 @@
 
 #include <thread>
 
+#include <sys/eventfd.h>
+
+#include "core/base/answer_wait.h"
 #include "core/base/result.h"
 #include "core/base/unique_fd.h"
+#include "core/base/wakefulness.h"
 #include "platform/provider/packet_flow.h"
 
 namespace klv::platform {
@@ -22,8 +26,16 @@ class TunFlow final : public PacketFlow {
  private:
   Result<> readUntil(const std::stop_token& stop, const PacketSink& sink);
 
+  /// For the local answer to a lone packet that came from the tunnel.
+  void stayAwake();
+
   UniqueFd device_;
   std::function<void(Error)> onFailure_;
+  AnswerWait answers_{std::chrono::milliseconds(1)};
+  Wakefulness wakefulness_;
+  /// Wakes the reader, to stop or to stay awake.
+  const UniqueFd wakeUp_{::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
+  const int wakeUpError_ = wakeUp_ ? 0 : errno;
   std::jthread reader_;
 };
 
