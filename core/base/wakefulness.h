@@ -17,14 +17,18 @@ class Wakefulness {
     Clock::rep was = until_.load();
     while (was < until && !until_.compare_exchange_weak(was, until)) {
     }
-    // Whoever asks either finds the waiter asleep, or is seen by its next `may_sleep`.
     return asleep_.load();
   }
 
-  /// From the waiting thread, before it waits: whether it may sleep. Until `woke`, it counts as asleep.
+  /// From the waiting thread, before it waits: whether it may sleep. If so, it counts as asleep until `woke`.
   bool may_sleep(Clock::time_point now) {
+    const Clock::rep at = now.time_since_epoch().count();
+    if (at < until_.load()) return false;
     asleep_.store(true);
-    return now.time_since_epoch().count() >= until_.load();
+    // Whoever asks either finds it asleep, or is seen here.
+    if (at >= until_.load()) return true;
+    asleep_.store(false);
+    return false;
   }
   void woke() { asleep_.store(false); }
 

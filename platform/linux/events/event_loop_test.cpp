@@ -45,6 +45,9 @@ TEST(EventLoop, StaysAwakeForAsLongAsItIsAsked) {
 
   running.loop().stayAwakeFor(400ms);
   ASSERT_TRUE(thread_reaches(running.thread(), 'R'));
+  // Running, it may not yet have seen that it woke.
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (running.loop().isAsleep() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
   EXPECT_FALSE(running.loop().isAsleep());
   EXPECT_TRUE(thread_avoids(running.thread(), 'S', 150ms));
   EXPECT_TRUE(thread_reaches(running.thread(), 'S', 5s));
