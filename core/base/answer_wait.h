@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace klv {
@@ -18,7 +19,12 @@ class AnswerWait {
   using Clock = std::chrono::steady_clock;
   using Micros = std::chrono::microseconds;
 
-  explicit AnswerWait(Micros longest) : longest_(longest.count()), usual_(longest.count() / 2) {}
+  /// A packet that leaves alone and is no larger than this may be waiting for an answer.
+  static constexpr size_t lone_size = 4 << 10;
+
+  /// Beyond a millisecond, waking the thread costs less than its waiting.
+  explicit AnswerWait(Micros longest = std::chrono::milliseconds(1))
+      : longest_(longest.count()), usual_(longest.count() / 2) {}
 
   /// A lone packet has left: gives how long to stay awake for its answer, or zero where it comes too late,
   /// where packets come anyway and will wake the thread soon enough, or where an earlier packet's answer is

@@ -16,8 +16,6 @@ using wireguard::Moment;
 
 constexpr auto tick_interval = 250ms;
 constexpr auto keep_open = 25s;
-/// A lone packet that is no larger may be waiting for an answer.
-constexpr size_t lone_size = 4 << 10;
 
 }  // namespace
 
@@ -91,7 +89,7 @@ void Tunnel::send(std::span<const ByteView> packets) {
   if (!replies.empty()) host_.write(std::vector<ByteView>(replies.begin(), replies.end()));
   if (outgoing->empty()) return;
   pipeline_.send(*outgoing);
-  if (outgoing->size() == 1 && outgoing->front().size() <= lone_size && reads_carrier_ &&
+  if (outgoing->size() == 1 && outgoing->front().size() <= AnswerWait::lone_size && reads_carrier_ &&
       wakefulness_.asleep())
     stay_awake();
 }

@@ -76,7 +76,7 @@ class Tunnel {
 
   /// Whether the tunnel thread reads the carrier, and so may stay awake for the answer to a lone packet.
   bool reads_carrier_ = false;
-  AnswerWait answers_{std::chrono::milliseconds(1)};
+  AnswerWait answers_;
   Wakefulness wakefulness_;
 
   // Last, so that their threads have ended before anything else goes.

@@ -19,12 +19,10 @@ constexpr size_t frame_overhead = frame_codec::header_size + shape::header_size 
 constexpr size_t record_overhead = 32;
 /// Frames are put together a record's worth at a time, so that TLS finds them in the nearest cache.
 constexpr size_t record_room = 16384;
-/// A few frames at most: what a lone packet, which may be waiting for its answer, comes in.
-constexpr size_t lone_size = 4 << 10;
 
 /// From WireGuard on this machine, for the worker's tunnels together, as they all wait for it alike.
 AnswerWait& answers_on_this_thread() {
-  thread_local AnswerWait answers(std::chrono::milliseconds(1));
+  thread_local AnswerWait answers;
   return answers;
 }
 
@@ -75,7 +73,7 @@ class Tunnel {
     KLV_TRY(upstream_.send(scratch_.outgoing));
     if (KLV_TRY(frames) == 0) return {};
     last_frame_ = Clock::now();
-    if (bytes.size() <= lone_size) {
+    if (bytes.size() <= AnswerWait::lone_size) {
       if (const auto wait = answers_.sent(last_frame_); wait.count() > 0) stay_awake_for(wait);
     }
     return {};

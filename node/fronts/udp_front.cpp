@@ -18,9 +18,6 @@ using transport::SocketAddress;
 using transport::UdpSocket;
 using Datagrams = std::span<const transport::ReceiveBatch::Datagram>;
 
-/// A lone message that is no larger may be waiting for an answer.
-constexpr size_t lone_size = 4 << 10;
-
 /// What the receive loop shares with the pumps.
 struct Front {
   Front(UdpSocket front_socket, Config front_config)
@@ -31,7 +28,7 @@ struct Front {
   SessionTable sessions{config.upstream, config.limits};
   /// From WireGuard on this machine, whatever the session, so that a lone message's answer finds the pump's
   /// worker awake.
-  AnswerWait answers{std::chrono::milliseconds(1)};
+  AnswerWait answers;
 };
 
 /// Disguises messages for one client side by side, so that they leave in few system calls.
@@ -131,7 +128,7 @@ void relay_to_wireguard(Runtime& runtime, const std::shared_ptr<Front>& front, D
       Session& session = *admitted->session;
       if (admitted->is_new) session.pump = runtime.spawn(pump_back(front, client, admitted->session));
       std::ignore = session.upstream.send(rest);
-      if (rest.size() == 1 && rest.front().size() <= lone_size) {
+      if (rest.size() == 1 && rest.front().size() <= AnswerWait::lone_size) {
         if (const auto wait = front->answers.sent(Clock::now()); wait.count() > 0)
           runtime.keep_awake(session.pump, wait);
       }

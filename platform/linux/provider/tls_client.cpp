@@ -10,8 +10,6 @@ constexpr size_t ampleBacklog = 128 << 10;
 /// Sending this much takes longer than waking the loop's thread to do it while the sender seals what comes
 /// next, unless that thread has as much to read.
 constexpr size_t largeBacklog = 32 << 10;
-/// A few packets at most, which find nothing else going on, and so are likely to be waiting for an answer.
-constexpr size_t loneSize = 4 << 10;
 
 std::string withoutBrackets(const std::string& host) {
   return host.starts_with('[') && host.ends_with(']') ? host.substr(1, host.size() - 2) : host;
@@ -128,7 +126,7 @@ void TlsClient::send(ByteView bytes) {
   if (!session_) return;
   auto sent = session_->write(bytes);
   if (sent) sent = passOn();
-  if (sent && bytes.size() <= loneSize && loop_.isAsleep() && backlog_ == 0) {
+  if (sent && bytes.size() <= AnswerWait::lone_size && loop_.isAsleep() && backlog_ == 0) {
     if (const auto wait = answers_.sent(AnswerWait::Clock::now()); wait.count() > 0) loop_.stayAwakeFor(wait);
   }
   if (!sent) loop_.async(weakly(&TlsClient::end, &TlsObserver::sendFailed, sent.error()));

@@ -77,7 +77,7 @@ class TlsClient final : public TlsConnection, public std::enable_shared_from_thi
   std::mutex roomMutex_;
   std::condition_variable roomMade_;
   /// Across the network, so waiting is worth it on a near network only.
-  AnswerWait answers_{std::chrono::milliseconds(1)};
+  AnswerWait answers_;
 };
 
 }  // namespace klv::platform

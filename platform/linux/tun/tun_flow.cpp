@@ -12,8 +12,6 @@ namespace {
 
 /// A batch of this many bytes is worth its system calls, and leaves without waiting for more.
 constexpr size_t ampleBatch = 32 << 10;
-/// A lone packet that is no larger may be waiting for an answer from this machine.
-constexpr size_t loneSize = 4 << 10;
 
 iovec pieceOf(ByteView bytes) { return {const_cast<uint8_t*>(bytes.data()), bytes.size()}; }
 
@@ -63,7 +61,7 @@ void TunFlow::stayAwake() {
 }
 
 void TunFlow::writePackets(PacketBatch batch) {
-  if (batch.count == 1 && batch.lengths[0] <= loneSize && wakefulness_.asleep()) stayAwake();
+  if (batch.count == 1 && batch.lengths[0] <= AnswerWait::lone_size && wakefulness_.asleep()) stayAwake();
   std::array<iovec, 1 + CoalescedFrame::maxPackets> pieces;
   while (batch.count > 0) {
     const CoalescedFrame frame(batch);

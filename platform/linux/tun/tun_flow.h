@@ -31,7 +31,7 @@ class TunFlow final : public PacketFlow {
 
   UniqueFd device_;
   std::function<void(Error)> onFailure_;
-  AnswerWait answers_{std::chrono::milliseconds(1)};
+  AnswerWait answers_;
   Wakefulness wakefulness_;
   /// Wakes the reader, to stop or to stay awake.
   const UniqueFd wakeUp_{::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
